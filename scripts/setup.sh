@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what building and testing need: Debian packages (only the missing ones) and the
+# interface's and end-to-end tests' npm packages (only when their lock file changed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
+  nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
+  libbrotli-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth dbus desktop-file-utils iproute2 iputils-ping xdg-utils
+  python3 openssl 7zip libarchive-tools curl brotli
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# Node.js may come from another source than Debian; install Debian's only when none is there.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+npm_install() {
+  local dir=$1
+  [ -f "$dir/package.json" ] || return 0
+  local stamp="$dir/node_modules/.lock-stamp"
+  if [ -f "$stamp" ] && cmp -s "$dir/package-lock.json" "$stamp"; then return 0; fi
+  echo "npm ci in $dir"
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$dir/package-lock.json" "$stamp"
+}
+npm_install ui
+npm_install tests/e2e

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app_handle.h"
+
+namespace lanvora::core {
+
+// Starts the core program with `args`; streams its id and output lines as events. Answers at once.
+void run_command(framework::AppHandle app, std::vector<std::string> args, std::optional<bool> is_server);
+// Force-stops a core that this launcher started and that still runs.
+void stop_command(std::uint32_t child_id);
+// The core program's `--version` output, "" when it cannot be had.
+std::string get_core_version();
+// Id of the first process whose executable's name equals the given one; 0 when none.
+std::uint32_t search_pid_by_pname(std::string target_process_name);
+
+// One-shot queries of the command-line client (run on the worker pool).
+std::string get_members_by_cli();
+std::string get_members_connections_cli();
+std::string get_members_proxy();
+std::string get_route_by_cli();
+
+}  // namespace lanvora::core
