@@ -1,7 +1,9 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +21,21 @@ struct PluginCall {
 
 // Runs on the event-loop thread; long work moves to spawn_task and answers from there.
 using PluginOperation = std::function<void(PluginCall&)>;
+
+// What the plug-ins get of the application when they are registered.
+struct PluginEnv {
+  std::string identifier;    // reverse-domain application identifier (names the per-user folders)
+  std::string resource_dir;  // the program folder (the executable's folder)
+  std::string package_name;  // "lanvora-game"
+  std::string version;       // "1.5.2"
+  // Emits an event to one window ("" = every window). Callable from any thread.
+  std::function<void(const std::string& label, const std::string& event, const nlohmann::json& payload)> emit_to;
+  // Command-line arguments of this process (argv[0] included).
+  std::vector<std::string> argv;
+};
+
+// Permission check of a call: nothing when allowed, the refusal text otherwise.
+using AccessCheck = std::function<std::optional<std::string>(const PluginCall&)>;
 
 // Operations by full name; registered by the plug-ins as the application is built.
 class PluginRegistry {
