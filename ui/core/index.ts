@@ -1,0 +1,2 @@
+// Pure logic of the interface (no DOM, no native calls), shared by the pages.
+export {}

@@ -1,0 +1,58 @@
+// The interface is a static single-page app served by the launcher from its embedded file
+// table under a custom scheme: no server rendering, hash routes, and every asset reference
+// relative to the document so it resolves against whatever origin the web view uses.
+export default defineNuxtConfig({
+  compatibilityDate: '2025-07-15',
+  ssr: false,
+  telemetry: false,
+  devtools: { enabled: false },
+
+  modules: ['@pinia/nuxt', 'pinia-plugin-persistedstate/nuxt', '@element-plus/nuxt', '@nuxtjs/tailwindcss'],
+
+  app: {
+    rootId: '__lanvora',
+    buildAssetsDir: '__lanvora/',
+    cdnURL: './',
+    teleportId: 'teleports',
+    head: {
+      title: 'lanvora-game',
+      meta: [
+        { charset: 'utf-8' },
+        { name: 'viewport', content: 'width=device-width, initial-scale=1' },
+      ],
+    },
+  },
+
+  router: { options: { hashMode: true } },
+
+  runtimeConfig: {
+    // Nuxt normalises app.buildAssetsDir to "/__lanvora/"; the boot configuration keeps the
+    // folder relative like cdnURL (asset URLs are joined the same way either way).
+    app: { buildAssetsDir: '__lanvora/' },
+    public: {
+      // The store `main` persists under `__kzp_persisted_main` in local storage.
+      piniaPluginPersistedstate: {
+        key: '__kzp_persisted_%id',
+        storage: 'localStorage',
+      },
+    },
+  },
+
+  css: ['~/assets/css/main.css'],
+
+  tailwindcss: {
+    cssPath: false,
+    viewer: false,
+  },
+
+  elementPlus: {
+    importStyle: 'css',
+    themes: ['dark'],
+  },
+
+  experimental: {
+    // The import map would be a second inline script, which the content-security policy
+    // (which admits only the boot configuration script by hash) would block.
+    entryImportMap: false,
+  },
+})

@@ -1,0 +1,15 @@
+import type { Config } from 'tailwindcss'
+
+export default {
+  darkMode: 'class',
+  content: [
+    './app.vue',
+    './components/**/*.{vue,ts}',
+    './layouts/**/*.vue',
+    './pages/**/*.vue',
+    './core/**/*.ts',
+    './platform/**/*.ts',
+  ],
+  theme: { extend: {} },
+  plugins: [],
+} satisfies Config
