@@ -1,0 +1,64 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/plugin.h"
+
+namespace lanvora::framework {
+
+struct AssetTable;
+
+// One window as the configuration (or the interface) declares it.
+struct WindowConfig {
+  std::string label;
+  std::string url = "index.html";  // address inside the embedded interface (may hold "#/route")
+  std::string title;
+  double width = 800, height = 600;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  std::optional<double> x, y;  // none: centred
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool visible = true;
+  bool decorations = true;
+  bool focus = true;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool skip_taskbar = false;
+  bool drag_drop = true;
+  std::string parent;  // label of the owning window; a child closes with it
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::vector<WindowConfig> windows;
+  std::string csp;  // policy directives; the served documents' script hashes are added to it
+  nlohmann::json plugin_settings = nlohmann::json::object();  // by plug-in name
+};
+
+// A file answered by one of the custom schemes.
+struct ServedFile {
+  std::string bytes;
+  std::string mime;
+};
+using ServeFn = std::function<std::optional<ServedFile>(const std::string& path)>;
+
+// Everything the framework needs to run the application; built once, read-only afterwards.
+struct AppContext {
+  AppConfig config;
+  const AssetTable* assets = nullptr;
+  AccessCheck access_check;  // permission check of plug-in operations
+  ServeFn serve_app_file;    // the embedded interface, by URL path
+  ServeFn serve_asset_file;  // the asset protocol: local files by absolute path, inside its scope
+  std::vector<unsigned char> default_window_icon_rgba;  // 32x32 RGBA, may be empty
+};
+
+}  // namespace lanvora::framework

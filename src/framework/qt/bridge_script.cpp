@@ -1,0 +1,86 @@
+#include "framework/qt/bridge_script.h"
+
+#include <QFile>
+
+#include "framework/application.h"
+
+namespace lanvora::framework {
+namespace {
+
+// window.__ipc: invoke(name, args) -> Promise, listen(event, handler) -> unlisten.
+// Calls made before the channel is up wait in a queue.
+constexpr const char* kBootstrap = R"JS(
+(function () {
+  if (window.location.origin !== '%ORIGIN%' || window.__ipc) return;
+  var bridge = null, queue = [], nextId = 1, pending = {}, listeners = {};
+  function toBase64(bytes) {
+    var s = '';
+    for (var i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
+    return btoa(s);
+  }
+  function send(id, name, args) {
+    var bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    var text;
+    if (bytes) {
+      var view = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+      text = toBase64(view);
+    } else {
+      text = JSON.stringify(args === undefined ? {} : args);
+    }
+    bridge.invoke(id, String(name), text, bytes);
+  }
+  function onResponse(id, ok, json) {
+    var p = pending[id];
+    if (!p) return;
+    delete pending[id];
+    var value = json === '' ? null : JSON.parse(json);
+    if (ok) p.resolve(value); else p.reject(value);
+  }
+  function onEvent(name, payload) {
+    var list = listeners[name];
+    if (!list) return;
+    var value = payload === '' ? null : JSON.parse(payload);
+    list.slice().forEach(function (h) {
+      try { h({ event: name, payload: value }); } catch (e) { console.error(e); }
+    });
+  }
+  var ipc = {
+    invoke: function (name, args) {
+      return new Promise(function (resolve, reject) {
+        var id = nextId++;
+        pending[id] = { resolve: resolve, reject: reject };
+        if (bridge) send(id, name, args); else queue.push([id, name, args]);
+      });
+    },
+    listen: function (event, handler) {
+      (listeners[event] = listeners[event] || []).push(handler);
+      return function () {
+        var list = listeners[event] || [];
+        var i = list.indexOf(handler);
+        if (i >= 0) list.splice(i, 1);
+      };
+    }
+  };
+  Object.defineProperty(window, '__ipc', { value: Object.freeze(ipc), writable: false, configurable: false });
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects.ipc;
+    bridge.response.connect(onResponse);
+    bridge.event.connect(onEvent);
+    queue.splice(0).forEach(function (c) { send(c[0], c[1], c[2]); });
+  });
+})();
+)JS";
+
+}  // namespace
+
+std::string bridge_script() {
+  QFile channel(":/qtwebchannel/qwebchannel.js");
+  std::string script;
+  if (channel.open(QIODevice::ReadOnly)) script = channel.readAll().toStdString();
+  std::string boot = kBootstrap;
+  const std::string marker = "%ORIGIN%";
+  boot.replace(boot.find(marker), marker.size(), kAppOrigin);
+  return script + "\n" + boot;
+}
+
+}  // namespace lanvora::framework

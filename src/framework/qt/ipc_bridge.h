@@ -1,0 +1,34 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+
+namespace lanvora::framework {
+
+// The object each page reaches through the web channel. Calls arrive with their arguments as
+// JSON text (so integers, u64 values and floats stay apart); answers and events go back as
+// JSON text as well.
+class IpcBridge : public QObject {
+  Q_OBJECT
+ public:
+  using InvokeFn = std::function<void(IpcBridge*, int id, const std::string& name, const std::string& args, bool bytes)>;
+  IpcBridge(std::string label, InvokeFn invoke, QObject* parent = nullptr)
+      : QObject(parent), label_(std::move(label)), invoke_(std::move(invoke)) {}
+
+  const std::string& label() const { return label_; }
+
+  Q_INVOKABLE void invoke(int id, const QString& name, const QString& args, bool bytes) {
+    invoke_(this, id, name.toStdString(), args.toStdString(), bytes);
+  }
+
+ Q_SIGNALS:
+  void response(int id, bool ok, const QString& json);
+  void event(const QString& name, const QString& payload);
+
+ private:
+  std::string label_;
+  InvokeFn invoke_;
+};
+
+}  // namespace lanvora::framework

@@ -1,0 +1,26 @@
+#pragma once
+#include <QWebEngineUrlSchemeHandler>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "framework/app_config.h"
+
+namespace lanvora::framework {
+
+// Answers the requests of one custom scheme from a function of the URL path (no query, no
+// fragment, percent-decoded). Nothing from the function fails the request as not found.
+class SchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  using Serve = std::function<std::optional<ServedFile>(const std::string& path)>;
+  SchemeHandler(Serve serve, QObject* parent = nullptr) : QWebEngineUrlSchemeHandler(parent), serve_(std::move(serve)) {}
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  Serve serve_;
+};
+
+// Registers the program's schemes; must run before the application object exists.
+void register_schemes();
+
+}  // namespace lanvora::framework

@@ -1,0 +1,99 @@
+#include "framework/qt/web_window.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "framework/application.h"
+#include "framework/qt/ipc_bridge.h"
+
+namespace lanvora::framework {
+namespace {
+
+// Keeps every page on the program's own origin: other addresses never load in the web view.
+class AppPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    return url.scheme() == kAppScheme || url.scheme() == "devtools" || url.toString() == "about:blank";
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+}  // namespace
+
+QString app_url(const std::string& url) {
+  std::string u = url;
+  while (!u.empty() && u.front() == '/') u.erase(u.begin());
+  return QString::fromStdString(std::string(kAppOrigin) + "/" + u);
+}
+
+WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, IpcBridge* bridge, QWidget* parent)
+    : QWidget(parent, Qt::Window), label_(config.label), parent_label_(config.parent), bridge_(bridge) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QString::fromStdString(config.title));
+
+  Qt::WindowFlags flags = Qt::Window;
+  if (config.decorations) {
+    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    if (config.minimizable) flags |= Qt::WindowMinimizeButtonHint;
+    if (config.maximizable && config.resizable) flags |= Qt::WindowMaximizeButtonHint;
+    if (config.closable) flags |= Qt::WindowCloseButtonHint;
+  } else {
+    flags |= Qt::FramelessWindowHint;
+  }
+  flags |= Qt::CustomizeWindowHint;
+  if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (config.always_on_bottom) flags |= Qt::WindowStaysOnBottomHint;
+  if (config.skip_taskbar) flags |= Qt::Tool;
+  setWindowFlags(flags);
+  if (config.transparent) setAttribute(Qt::WA_TranslucentBackground);
+
+  const int w = static_cast<int>(config.width), h = static_cast<int>(config.height);
+  resize(w, h);
+  if (config.min_width || config.min_height)
+    setMinimumSize(static_cast<int>(config.min_width.value_or(0)), static_cast<int>(config.min_height.value_or(0)));
+  if (config.max_width || config.max_height)
+    setMaximumSize(static_cast<int>(config.max_width.value_or(QWIDGETSIZE_MAX)),
+                   static_cast<int>(config.max_height.value_or(QWIDGETSIZE_MAX)));
+  if (!config.resizable) setFixedSize(w, h);
+  if (config.x && config.y) {
+    move(static_cast<int>(*config.x), static_cast<int>(*config.y));
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(w / 2, h / 2));
+  }
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new QWebEngineView(this);
+  auto* page = new AppPage(profile, view_);
+  page->settings()->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  if (config.transparent) page->setBackgroundColor(Qt::transparent);
+  channel_ = new QWebChannel(page);
+  bridge_->setParent(this);
+  channel_->registerObject(QStringLiteral("ipc"), bridge_);
+  page->setWebChannel(channel_);
+  view_->setPage(page);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  layout->addWidget(view_);
+  view_->setUrl(QUrl(app_url(config.url)));
+}
+
+void WebWindow::closeEvent(QCloseEvent* event) {
+  Q_EMIT closing(label_);
+  event->accept();
+}
+
+}  // namespace lanvora::framework

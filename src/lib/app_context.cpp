@@ -1,0 +1,56 @@
+#include "lib/app_context.h"
+
+#include "framework/application.h"
+#include "lib/interface_files.h"
+#include "lib/ui_capability_check.h"
+
+namespace lanvora::app {
+
+std::string content_security_policy() {
+  const std::string self = "'self'";
+  const std::string asset = std::string(framework::kAssetScheme) + ":";
+  return "default-src " + self + "; script-src " + self + "; style-src " + self + " 'unsafe-inline'; img-src " + self +
+         " " + asset + " data:; connect-src " + self + " " + std::string(framework::kAppOrigin) +
+         "; frame-src 'none'; object-src 'none'";
+}
+
+framework::AppContext build_app_context() {
+  framework::AppContext ctx;
+  auto& cfg = ctx.config;
+  cfg.product_name = kProductName;
+  cfg.version = kVersion;
+  cfg.identifier = kIdentifier;
+
+  framework::WindowConfig main;
+  main.label = "main";
+  main.url = "index.html";
+  main.title = std::string(kProductName) + " " + kVersion;
+  main.width = 340;
+  main.height = 305;
+  main.min_width = 340;
+  main.min_height = 305;
+  main.max_width = 460;
+  main.max_height = 405;
+  main.resizable = true;
+  main.maximizable = false;
+  main.minimizable = true;
+  main.closable = true;
+  main.visible = false;
+  main.decorations = true;
+  main.focus = true;
+  main.drag_drop = true;
+  cfg.windows.push_back(main);
+
+  cfg.csp = content_security_policy();
+  cfg.plugin_settings = {
+      {"cli",
+       {{"description", "lanvora game CLI Plugin"},
+        {"args", nlohmann::json::array({{{"name", kAutoStartFlag}, {"description", "lanvora game autostart"}}})}}}};
+
+  ctx.serve_app_file = serve_interface_file;
+  ctx.serve_asset_file = serve_asset_file;
+  ctx.access_check = ui_capability_check();
+  return ctx;
+}
+
+}  // namespace lanvora::app
