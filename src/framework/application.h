@@ -31,9 +31,11 @@ struct TrayOptions {
 };
 
 // A platform plug-in: set up once, in registration order, before the windows are created.
+// `before_start` runs earlier still, before the toolkit connects to the display.
 struct Plugin {
   std::string name;
   std::function<std::optional<std::string>(App&)> setup;
+  std::function<void(const AppContext&, const std::vector<std::string>& argv)> before_start;
 };
 
 // Hooks the framework calls around windows (window-state persistence uses them).

@@ -1,17 +1,16 @@
 #include "lib/app_context.h"
 
 #include "framework/application.h"
+#include "framework/asset_server.h"
 #include "lib/interface_files.h"
 #include "lib/ui_capability_check.h"
 
 namespace lanvora::app {
 
 std::string content_security_policy() {
-  const std::string self = "'self'";
-  const std::string asset = std::string(framework::kAssetScheme) + ":";
-  return "default-src " + self + "; script-src " + self + "; style-src " + self + " 'unsafe-inline'; img-src " + self +
-         " " + asset + " data:; connect-src " + self + " " + std::string(framework::kAppOrigin) +
-         "; frame-src 'none'; object-src 'none'";
+  // The command bridge travels over the web channel, not over the network: it needs no origin.
+  return framework::interface_content_security_policy(
+      {framework::kAppOrigin, "", std::string(framework::kAssetScheme) + "://localhost"});
 }
 
 framework::AppContext build_app_context() {

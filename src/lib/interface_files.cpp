@@ -1,22 +1,17 @@
-// INTERIM: serves the built interface from disk until the embedded table lands.
 #include "lib/interface_files.h"
 
-#include <fstream>
-#include <sstream>
+#include "framework/application.h"
+#include "framework/asset_server.h"
+#include "framework/embedded_assets.h"
+#include "lib/app_context.h"
 
 namespace lanvora::app {
 
 std::optional<framework::ServedFile> serve_interface_file(const std::string& path) {
-  std::string p = path;
-  if (p.empty() || p == "/") p = "/index.html";
-  std::ifstream in(std::string(LANVORA_UI_DIST_DIR) + p, std::ios::binary);
-  if (!in) in.open(std::string(LANVORA_UI_DIST_DIR) + "/index.html", std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string mime = "text/html";
-  if (p.ends_with(".js")) mime = "text/javascript";
-  if (p.ends_with(".css")) mime = "text/css";
-  return framework::ServedFile{ss.str(), mime};
+  static const std::string policy = content_security_policy();
+  auto served = framework::serve_asset(embedded_assets(), path, policy);
+  if (!served) return std::nullopt;
+  return framework::ServedFile{std::move(served->body), std::move(served->content_type)};
 }
 
 std::optional<framework::ServedFile> serve_asset_file(const std::string&) { return std::nullopt; }

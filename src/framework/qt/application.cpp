@@ -310,6 +310,11 @@ AppBuilder& AppBuilder::invoke_handler(std::function<bool(CommandRequest, const 
 }
 
 std::variant<int, std::string> AppBuilder::run(AppContext context, int argc, char** argv) {
+  {
+    std::vector<std::string> args(argv, argv + argc);
+    for (auto& plugin : plugins_)
+      if (plugin.before_start) plugin.before_start(context, args);
+  }
   prepare_web_engine_environment();
   register_schemes();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -1,0 +1,150 @@
+// Starts the built launcher in a temporary program folder under Xvfb with a fresh HOME and the
+// DevTools port on loopback, and drives its pages over the DevTools protocol.
+import { spawn } from 'node:child_process'
+import fs from 'node:fs'
+import net from 'node:net'
+import os from 'node:os'
+import path from 'node:path'
+import CDP from 'chrome-remote-interface'
+
+export const BIN = process.env.LANVORA_BIN
+export const SCREENSHOTS = process.env.LANVORA_SCREENSHOTS || os.tmpdir()
+export const FIXTURES = process.env.LANVORA_FIXTURES || path.resolve(import.meta.dirname, '../fixtures')
+
+export async function waitFor(check, { timeout = 90000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout
+  let last
+  for (;;) {
+    try {
+      const v = await check()
+      if (v) return v
+    } catch (e) { last = e }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
+    await new Promise((r) => setTimeout(r, interval))
+  }
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer()
+    srv.once('error', reject)
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address()
+      srv.close(() => resolve(port))
+    })
+  })
+}
+
+// A temporary program folder with the launcher copied in and its own user folders.
+export function makeProgramFolder() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'lanvora-e2e-'))
+  const prog = path.join(root, 'prog')
+  fs.mkdirSync(path.join(prog, 'lanvora'), { recursive: true })
+  const exe = path.join(prog, 'lanvora-game')
+  fs.copyFileSync(BIN, exe)
+  fs.chmodSync(exe, 0o755)
+  const home = path.join(root, 'home')
+  const run = path.join(root, 'run')
+  fs.mkdirSync(home)
+  fs.mkdirSync(run, { mode: 0o700 })
+  const env = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_RUNTIME_DIR: run,
+    LANG: 'C.UTF-8',
+  }
+  return { root, prog, exe, home, env }
+}
+
+export class Launcher {
+  constructor(folder, proc, port) {
+    this.folder = folder
+    this.proc = proc
+    this.port = port
+    this.output = ''
+    this.exited = null
+    proc.stdout.on('data', (d) => { this.output += d })
+    proc.stderr.on('data', (d) => { this.output += d })
+    this.exitPromise = new Promise((resolve) => proc.on('exit', (code, signal) => { this.exited = { code, signal }; resolve(this.exited) }))
+  }
+
+  async targets() {
+    const res = await fetch(`http://127.0.0.1:${this.port}/json/list`)
+    return res.json()
+  }
+
+  // The DevTools client of the page whose address matches `route` ("" for the main page).
+  async page(route = '') {
+    const want = `lanvora://localhost/index.html${route ? `#/${route}` : ''}`
+    const target = await waitFor(async () => {
+      if (this.exited) throw new Error(`launcher exited: ${JSON.stringify(this.exited)}\n${this.output}`)
+      return (await this.targets()).find((t) => t.type === 'page' && (route ? t.url === want : t.url.startsWith(want) && !t.url.includes('#/') || t.url === want + '#/'))
+    }, { what: `page ${want}` })
+    const client = await CDP({ port: this.port, target: target.id })
+    await client.Runtime.enable()
+    const page = new Page(client)
+    await waitFor(() => page.eval('typeof window.__ipc === "object"'), { what: 'the bridge in the page' })
+    return page
+  }
+
+  async stop() {
+    if (this.exited) return this.exited
+    try { process.kill(-this.proc.pid, 'SIGTERM') } catch {}
+    const t = setTimeout(() => { try { process.kill(-this.proc.pid, 'SIGKILL') } catch {} }, 10000)
+    await this.exitPromise
+    clearTimeout(t)
+    return this.exited
+  }
+}
+
+export class Page {
+  constructor(client) { this.client = client }
+
+  async eval(expression) {
+    const r = await this.client.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true })
+    if (r.exceptionDetails) {
+      const ex = r.exceptionDetails.exception
+      throw new Error(ex?.value !== undefined ? String(ex.value) : ex?.description || r.exceptionDetails.text)
+    }
+    return r.result.value
+  }
+
+  // Calls a command or operation; answers { ok, value } so refusals can be asserted.
+  invoke(name, args = {}) {
+    return this.eval(`window.__ipc.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}).then(v => ({ ok: true, value: v }), e => ({ ok: false, value: e }))`)
+  }
+
+  async screenshot(name) {
+    try {
+      const { data } = await this.client.Page.captureScreenshot({ format: 'png' })
+      fs.mkdirSync(SCREENSHOTS, { recursive: true })
+      fs.writeFileSync(path.join(SCREENSHOTS, `${name}.png`), Buffer.from(data, 'base64'))
+    } catch { /* a hidden window has nothing to show */ }
+  }
+
+  close() { return this.client.close() }
+}
+
+// Starts the launcher of `folder` with `args`; `extraEnv` adds variables.
+export async function startLauncher(folder, { args = [], extraEnv = {} } = {}) {
+  const port = await freePort()
+  const proc = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', folder.exe, ...args], {
+    cwd: folder.prog,
+    env: { ...folder.env, ...extraEnv, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
+    detached: true,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+  return new Launcher(folder, proc, port)
+}
+
+// Runs the launcher binary of `folder` directly (no Xvfb) and waits for it to end.
+export function runOnce(folder, args = [], extraEnv = {}) {
+  return new Promise((resolve) => {
+    const p = spawn(folder.exe, args, { cwd: folder.prog, env: { ...folder.env, ...extraEnv }, stdio: 'ignore' })
+    const t = setTimeout(() => p.kill('SIGKILL'), 60000)
+    p.on('exit', (code, signal) => { clearTimeout(t); resolve({ code, signal }) })
+  })
+}
