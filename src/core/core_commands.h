@@ -14,7 +14,8 @@ void run_command(framework::AppHandle app, std::vector<std::string> args, std::o
 void stop_command(std::uint32_t child_id);
 // The core program's `--version` output, "" when it cannot be had.
 std::string get_core_version();
-// Id of the first process whose executable's name equals the given one; 0 when none.
+// Id of the first running process whose executable's name contains the given text, letter case
+// ignored; 0 when none.
 std::uint32_t search_pid_by_pname(std::string target_process_name);
 
 // One-shot queries of the command-line client (run on the worker pool).

@@ -1,0 +1,98 @@
+// Throughput of the core's output path: a fake core writes short lines as fast as it can; they go
+// through the runner, the line channel and the forwarder into a counting emitter. The baseline is
+// the same program's bytes read from the pipe and split at LF by a plain loop, in the same run.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+#include "core/core_commands.h"
+#include "platform/exe_path.h"
+#include "platform/process.h"
+
+namespace {
+
+using namespace lanvora;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Lines per second of reading the writer's output with read() and counting LFs.
+double plain_loop(const std::string& writer, long lines) {
+  std::string error;
+  auto t0 = Clock::now();
+  auto child = platform::spawn({writer, {std::to_string(lines)}, platform::Stdio::Null, platform::Stdio::Pipe,
+                                platform::Stdio::Inherit},
+                               &error);
+  if (!child) {
+    std::fprintf(stderr, "cannot start %s: %s\n", writer.c_str(), error.c_str());
+    std::exit(1);
+  }
+  char buf[8192];
+  long seen = 0;
+  for (;;) {
+    ssize_t n = read(child->stdout_fd(), buf, sizeof buf);
+    if (n <= 0) break;
+    for (const char *p = buf, *end = buf + n; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
+      ++seen;
+    }
+  }
+  double s = seconds_since(t0);
+  child->wait();
+  if (seen != lines) std::fprintf(stderr, "plain loop saw %ld lines of %ld\n", seen, lines);
+  return static_cast<double>(seen) / s;
+}
+
+// Lines per second through run_command into an emitter that counts the output events.
+double through_runner(long lines) {
+  struct Counter {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::atomic<long> events{0};
+  };
+  auto counter = std::make_shared<Counter>();
+  const long want = lines + 1;  // the echo line first
+  framework::AppHandle app{[counter, want](std::string_view event, const nlohmann::json&) {
+    if (event != "command-output") return;
+    if (++counter->events == want) {
+      std::lock_guard lock(counter->mutex);
+      counter->done.notify_all();
+    }
+  }};
+  auto t0 = Clock::now();
+  core::run_command(app, {std::to_string(lines)}, std::nullopt);
+  std::unique_lock lock(counter->mutex);
+  if (!counter->done.wait_for(lock, std::chrono::minutes(5), [&] { return counter->events >= want; })) {
+    std::fprintf(stderr, "only %ld of %ld output events came\n", counter->events.load(), want);
+    std::exit(1);
+  }
+  return static_cast<double>(lines) / seconds_since(t0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+  std::string self = *platform::current_exe_path(nullptr);
+  std::string folder = self.substr(0, self.find_last_of('/')) + "/core-output";
+  // The runner starts <program folder>/lanvora/lanvora-core; the writer is built there.
+  platform::override_exe_path_for_tests(folder + "/lanvora-game");
+  std::string writer = folder + "/lanvora/lanvora-core";
+
+  double best_plain = 0, best_runner = 0;
+  for (int round = 0; round < 3; ++round) {
+    best_plain = std::max(best_plain, plain_loop(writer, lines));
+    best_runner = std::max(best_runner, through_runner(lines));
+  }
+  std::printf("core output, %ld lines, best of 3:\n", lines);
+  std::printf("  plain read loop over the pipe:      %12.0f lines/s\n", best_plain);
+  std::printf("  runner + channel + forwarder:       %12.0f lines/s\n", best_runner);
+  std::printf("  ratio runner / plain loop:          %12.3f\n", best_runner / best_plain);
+  return 0;
+}

@@ -1,0 +1,153 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/core_commands.h"
+#include "core_test_support.h"
+#include "platform/process.h"
+
+namespace lanvora::core::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class CoreRunner : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // A fake core left running would hold the test's standard error open.
+    for (auto pid : ProgramFolder::runs(folder.core())) platform::force_stop_own_child(pid);
+  }
+
+  // Starts the fake core with `script`; waits until it has ended by itself and `lines` output
+  // events besides the echo line have come.
+  std::vector<EventLog::Event> run_to_end(const std::string& script, std::vector<std::string> args,
+                                          size_t lines, std::optional<bool> is_server = std::nullopt) {
+    ProgramFolder::script(folder.core(), script);
+    run_command(events.handle(), std::move(args), is_server);
+    EXPECT_TRUE(events.wait_for_count(2 + lines));
+    auto got = events.events();
+    if (!got.empty()) {
+      auto pid = got[0].second.get<std::uint32_t>();
+      EXPECT_TRUE(eventually([&] { return fs::exists(ProgramFolder::exit_file(folder.core(), pid)); }));
+    }
+    return got;
+  }
+
+  ProgramFolder folder;
+  EventLog events;
+};
+
+struct LineCase {
+  const char* name;
+  const char* script;
+  std::vector<std::string> lines;
+};
+
+// Test names show the case by its name.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class CoreRunnerLines : public CoreRunner, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(CoreRunnerLines, EmitsIdThenEchoThenEachLine) {
+  StreamCapture out(1);
+  const auto& c = GetParam();
+  auto got = run_to_end(c.script, {"--ipv4", "10.0.0.1"}, c.lines.size());
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0].first, "thread-id");
+  ASSERT_TRUE(got[0].second.is_number_unsigned());
+  auto pid = got[0].second.get<std::uint32_t>();
+  std::vector<EventLog::Event> want{{"thread-id", pid}, {"command-output", "--ipv4 10.0.0.1"}};
+  for (const auto& line : c.lines) want.emplace_back("command-output", line);
+  EXPECT_EQ(got, want);
+  ASSERT_TRUE(out.wait_for("end\n"));
+  EXPECT_EQ(out.text(), "child id: " + std::to_string(pid) + "\nend\n");
+}
+
+const std::string kLongLine = std::string(8191, 'x') + "\xC3\xA9";  // the é straddles the read buffer
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CoreRunnerLines,
+    ::testing::Values(LineCase{"crlf", R"(printf 'abc\r\n')", {"abc"}},
+                      LineCase{"one_cr_removed", R"(printf 'abc\r\r\n')", {"abc\r"}},
+                      LineCase{"inner_cr_kept", R"(printf 'a\rb\n')", {"a\rb"}},
+                      LineCase{"empty_lines", R"(printf '\n\n')", {"", ""}},
+                      LineCase{"last_line_without_lf", R"(printf 'one\ntail\r')", {"one", "tail\r"}},
+                      LineCase{"utf8", R"(printf 'h\303\251llo \344\270\255\n')", {"h\xC3\xA9llo \xE4\xB8\xAD"}},
+                      LineCase{"line_longer_than_buffer", R"(head -c 8191 /dev/zero | tr '\0' x; printf '\303\251\n')",
+                               {kLongLine}},
+                      LineCase{"no_output", ":", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CoreRunner, IsServerChoosesEventNames) {
+  struct Case {
+    std::optional<bool> is_server;
+    const char* id_event;
+    const char* output_event;
+  };
+  for (auto c : {Case{true, "server-thread-id", "server-command-output"},
+                 Case{false, "thread-id", "command-output"},
+                 Case{std::nullopt, "thread-id", "command-output"}}) {
+    EventLog log;
+    ProgramFolder::script(folder.core(), "echo up");
+    run_command(log.handle(), {"-x"}, c.is_server);
+    ASSERT_TRUE(log.wait_for_count(3));
+    auto got = log.events();
+    EXPECT_EQ(got[0].first, c.id_event);
+    EXPECT_EQ(got[1], EventLog::Event(c.output_event, "-x"));
+    EXPECT_EQ(got[2], EventLog::Event(c.output_event, "up"));
+  }
+}
+
+TEST_F(CoreRunner, ArgumentsReachTheCoreOneEachAndEchoUnquoted) {
+  auto got = run_to_end(":", {"--network-name", "my room", "", "$HOME;x"}, 0);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].second, "--network-name my room  $HOME;x");
+  auto pid = got[0].second.get<std::uint32_t>();
+  EXPECT_THAT(ProgramFolder::argv(folder.core(), pid), ElementsAre("--network-name", "my room", "", "$HOME;x"));
+
+  EventLog none;
+  ProgramFolder::script(folder.core(), ":");
+  run_command(none.handle(), {}, std::nullopt);
+  ASSERT_TRUE(none.wait_for_count(2));
+  EXPECT_EQ(none.events()[1].second, "");
+  EXPECT_TRUE(ProgramFolder::argv(folder.core(), none.events()[0].second.get<std::uint32_t>()).empty());
+}
+
+TEST_F(CoreRunner, InvalidUtf8EndsTheLinesButTheCoreRunsOn) {
+  RecordLog records;
+  StreamCapture out(1);
+  // After the bad line the core writes far more than a pipe holds, then exits normally: it is
+  // only recorded as exited with 0 if nobody closed its pipe under it.
+  auto got = run_to_end(R"(printf 'first\n\377bad\nafter\n'
+i=0; while [ $i -lt 4000 ]; do echo "filler line $i ............................................................"; i=$((i+1)); done
+exit 0)",
+                        {}, 1);
+  auto pid = got.at(0).second.get<std::uint32_t>();
+  EXPECT_EQ(read_file(ProgramFolder::exit_file(folder.core(), pid)), "0\n");
+  EXPECT_EQ(got, (std::vector<EventLog::Event>{{"thread-id", pid}, {"command-output", ""}, {"command-output", "first"}}));
+  EXPECT_THAT(records.records(), ElementsAre("app_lib|error reading line: stream did not contain valid UTF-8"));
+  EXPECT_TRUE(out.wait_for("end\n"));
+}
+
+TEST_F(CoreRunner, MissingCoreGivesNoEvent) {
+  fs::remove(folder.core());
+  for (std::string exe : {(folder.root() / "lanvora-game").string(), std::string()}) {
+    platform::override_exe_path_for_tests(exe);  // "": the executable's path cannot be read
+    StreamCapture err(2);
+    run_command(events.handle(), {"-a"}, std::nullopt);
+    EXPECT_TRUE(err.wait_for("failed to execute process: No such file or directory (os error 2)\n"));
+  }
+  EXPECT_TRUE(events.events().empty());
+}
+
+TEST_F(CoreRunner, ExitedCoreIsReapedAndNotAnnounced) {
+  auto got = run_to_end("echo bye; exit 7", {}, 1);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2].second, "bye");
+  auto pid = got[0].second.get<std::uint32_t>();
+  EXPECT_EQ(read_file(ProgramFolder::exit_file(folder.core(), pid)), "7\n");
+  EXPECT_TRUE(eventually([&] { return reaped(pid); }));
+  EXPECT_EQ(events.events().size(), 3u);
+}
+
+}  // namespace
+}  // namespace lanvora::core::testing
