@@ -10,13 +10,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class CoreRunner : public ::testing::Test {
+class CoreRunner : public WithProgramFolder {
  protected:
-  void TearDown() override {
-    // A fake core left running would hold the test's standard error open.
-    for (auto pid : ProgramFolder::runs(folder.core())) platform::force_stop_own_child(pid);
-  }
-
   // Starts the fake core with `script`; waits until it has ended by itself and `lines` output
   // events besides the echo line have come.
   std::vector<EventLog::Event> run_to_end(const std::string& script, std::vector<std::string> args,
@@ -32,7 +27,6 @@ class CoreRunner : public ::testing::Test {
     return got;
   }
 
-  ProgramFolder folder;
   EventLog events;
 };
 

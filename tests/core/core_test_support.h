@@ -23,6 +23,7 @@
 #include "framework/app_handle.h"
 #include "framework/log.h"
 #include "platform/exe_path.h"
+#include "platform/process.h"
 #include "platform/process_test_support.h"
 
 namespace lanvora::core::testing {
@@ -88,6 +89,16 @@ class ProgramFolder {
 
  private:
   fs::path root_;
+};
+
+// A test with a program folder; fake cores still running at its end are stopped, since they
+// would hold the test's standard error open.
+class WithProgramFolder : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (auto pid : ProgramFolder::runs(folder.core())) platform::force_stop_own_child(pid);
+  }
+  ProgramFolder folder;
 };
 
 // Records the events emitted through its handle. The record is shared with the handle, so

@@ -17,13 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class ProcessUtils : public ::testing::Test {
- protected:
-  void TearDown() override {
-    for (auto pid : ProgramFolder::runs(folder.core())) platform::force_stop_own_child(pid);
-  }
-  ProgramFolder folder;
-};
+using ProcessUtils = WithProgramFolder;
 
 TEST_F(ProcessUtils, CoreVersionIsTheTrimmedOutput) {
   ProgramFolder::script(folder.core(), R"(printf '  lanvora-core 2.4.5-abc\r\n'; echo noise >&2; exit 3)");
