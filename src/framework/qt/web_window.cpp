@@ -1,6 +1,8 @@
 #include "framework/qt/web_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,6 +29,39 @@ class AppPage : public QWebEnginePage {
     return url.scheme() == kAppScheme || url.scheme() == "devtools" || url.toString() == "about:blank";
   }
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+// Files dropped on the view reach the page as the window's drop event with their absolute
+// paths, instead of navigating the page to the file.
+class DropAwareView : public QWebEngineView {
+ public:
+  using QWebEngineView::QWebEngineView;
+  std::function<void(QStringList, QPoint)> on_files;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (local_files(e->mimeData()).isEmpty()) return QWebEngineView::dragEnterEvent(e);
+    e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (local_files(e->mimeData()).isEmpty()) return QWebEngineView::dragMoveEvent(e);
+    e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    QStringList files = local_files(e->mimeData());
+    if (files.isEmpty()) return QWebEngineView::dropEvent(e);
+    e->acceptProposedAction();
+    if (on_files) on_files(files, e->position().toPoint());
+  }
+
+ private:
+  static QStringList local_files(const QMimeData* mime) {
+    QStringList out;
+    if (!mime || !mime->hasUrls()) return out;
+    for (const QUrl& u : mime->urls())
+      if (u.isLocalFile()) out << u.toLocalFile();
+    return out;
+  }
 };
 
 }  // namespace
@@ -75,7 +110,10 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, Ipc
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  view_ = new QWebEngineView(this);
+  auto* view = new DropAwareView(this);
+  view->on_files = [this](QStringList files, QPoint at) { Q_EMIT files_dropped(files, at); };
+  view_ = view;
+  view_->setAcceptDrops(config.drag_drop);
   auto* page = new AppPage(profile, view_);
   page->settings()->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -92,6 +130,10 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, Ipc
 }
 
 void WebWindow::closeEvent(QCloseEvent* event) {
+  if (close_guard_ && !close_guard_()) {
+    event->ignore();
+    return;
+  }
   Q_EMIT closing(label_);
   event->accept();
 }

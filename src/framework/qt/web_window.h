@@ -1,4 +1,6 @@
 #pragma once
+#include <QPoint>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -23,9 +25,13 @@ class WebWindow : public QWidget {
   IpcBridge* bridge() const { return bridge_; }
   QWebEngineView* view() const { return view_; }
   const std::string& parent_label() const { return parent_label_; }
+  // Asked before a close goes ahead; answering false keeps the window open.
+  void set_close_guard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
 
  Q_SIGNALS:
   void closing(const std::string& label);
+  // Local files dropped on the window (absolute paths), at a point of the view.
+  void files_dropped(QStringList paths, QPoint at);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -36,6 +42,7 @@ class WebWindow : public QWidget {
   IpcBridge* bridge_;
   QWebEngineView* view_;
   QWebChannel* channel_;
+  std::function<bool()> close_guard_;
 };
 
 // "lanvora://localhost/<url>" for an address inside the embedded interface.

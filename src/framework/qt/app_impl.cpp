@@ -1,0 +1,321 @@
+#include "framework/qt/app_impl.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QSystemTrayIcon>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QScreen>
+#include <QWebEngineView>
+#include <QWindow>
+#include <mutex>
+
+#include "framework/qt/bridge_script.h"
+#include "framework/qt/ipc_bridge.h"
+#include "framework/qt/scheme_handler.h"
+#include "framework/qt/web_window.h"
+#include "platform/exe_path.h"
+#include "platform/user_dirs.h"
+
+namespace lanvora::framework {
+namespace {
+
+// The running application, reachable from other threads for emitting events and answering
+// calls. Cleared when the event loop has ended, so late posts from worker threads are dropped.
+std::mutex g_app_mutex;
+QPointer<QObject> g_app_object;
+AppImpl* g_app = nullptr;
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void AppImpl::set_current(AppImpl* app) {
+  std::lock_guard lock(g_app_mutex);
+  g_app_object = app;
+  g_app = app;
+}
+
+void AppImpl::post(std::function<void(AppImpl&)> fn) {
+  std::lock_guard lock(g_app_mutex);
+  if (!g_app_object || !g_app) return;
+  AppImpl* app = g_app;
+  QMetaObject::invokeMethod(g_app_object.data(), [app, fn = std::move(fn)] { fn(*app); }, Qt::QueuedConnection);
+}
+
+AppImpl::AppImpl(AppContext context, std::function<bool(CommandRequest, const AppHandle&)> handler, int argc,
+                 char** argv)
+    : context_(std::move(context)), handler_(std::move(handler)) {
+  env_.identifier = context_.config.identifier;
+  env_.package_name = context_.config.product_name;
+  env_.version = context_.config.version;
+  std::string err;
+  if (auto exe = platform::current_exe_path(&err)) {
+    auto slash = exe->find_last_of('/');
+    env_.resource_dir = slash == 0 ? "/" : exe->substr(0, slash);
+  }
+  for (int i = 0; i < argc; ++i) env_.argv.emplace_back(argv[i]);
+  env_.emit_to = [](const std::string& label, const std::string& event, const nlohmann::json& payload) {
+    post([label, event, text = json_text(payload)](AppImpl& app) { app.deliver(label, event, text); });
+  };
+}
+
+AppImpl::~AppImpl() = default;
+
+AppHandle AppImpl::handle() const {
+  auto emit_to = env_.emit_to;
+  return AppHandle{[emit_to](std::string_view event, const nlohmann::json& payload) {
+    emit_to("", std::string(event), payload);
+  }};
+}
+
+std::vector<std::string> AppImpl::window_labels() const {
+  std::vector<std::string> out;
+  for (auto& [label, w] : windows_)
+    if (w) out.push_back(label);
+  return out;
+}
+
+WebWindow* AppImpl::find(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+std::optional<std::string> AppImpl::create_window(const WindowConfig& given) {
+  if (find(given.label)) return "a window with the label `" + given.label + "` already exists";
+  WindowConfig config = given;
+  for (auto& h : hooks_)
+    if (h.before_create) h.before_create(*this, config.label, config);
+  auto* bridge = new IpcBridge(config.label, [this](IpcBridge* b, int id, const std::string& name,
+                                                    const std::string& args, bool bytes) {
+    on_invoke(b, id, name, args, bytes);
+  });
+  auto* window = new WebWindow(config, profile_, bridge, nullptr);
+  windows_[config.label] = window;
+  const std::string label = config.label;
+  window->set_close_guard([this, label] {
+    bool accept = true;
+    on_close_requested(label, &accept);
+    return accept;
+  });
+  QObject::connect(window, &WebWindow::closing, this, [this](const std::string& l) { on_closed(l); });
+  QObject::connect(window, &WebWindow::files_dropped, this, [this, label](QStringList paths, QPoint at) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& p : paths) list.push_back(p.toStdString());
+    deliver(label, kDragDropEvent, json_text({{"paths", list}, {"position", {{"x", at.x()}, {"y", at.y()}}}}));
+  });
+  window->winId();  // creates the native window, so its screen can be followed
+  if (QWindow* handle = window->windowHandle()) {
+    QPointer<WebWindow> guard(window);
+    QObject::connect(handle, &QWindow::screenChanged, this, [this, label, guard](QScreen*) {
+      if (!guard) return;
+      const double s = guard->devicePixelRatioF();
+      deliver(label, kScaleChangeEvent,
+              json_text({{"scaleFactor", s},
+                         {"size", {{"width", guard->width() * s}, {"height", guard->height() * s}}}}));
+    });
+  }
+  if (config.visible) {
+    window->show();
+    if (config.focus) focus_window(config.label);
+  }
+  return std::nullopt;
+}
+
+bool AppImpl::show_window(const std::string& label) {
+  auto* w = find(label);
+  if (!w) return false;
+  w->show();
+  return true;
+}
+
+bool AppImpl::unminimize_window(const std::string& label) {
+  auto* w = find(label);
+  if (!w) return false;
+  w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+  return true;
+}
+
+bool AppImpl::focus_window(const std::string& label) {
+  auto* w = find(label);
+  if (!w) return false;
+  w->raise();
+  w->activateWindow();
+  if (w->windowHandle()) w->windowHandle()->requestActivate();
+  return true;
+}
+
+bool AppImpl::hide_window(const std::string& label) {
+  auto* w = find(label);
+  if (!w) return false;
+  w->hide();
+  return true;
+}
+
+std::optional<bool> AppImpl::is_window_visible(const std::string& label) const {
+  auto* w = find(label);
+  if (!w) return std::nullopt;
+  return w->isVisible();
+}
+
+bool AppImpl::close_window(const std::string& label) {
+  auto* w = find(label);
+  if (!w) return false;
+  w->close();
+  return true;
+}
+
+bool AppImpl::destroy_window(const std::string& label) {
+  auto* w = find(label);
+  if (!w) return false;
+  destroying_.insert(label);
+  w->close();
+  return true;
+}
+
+std::optional<std::pair<double, double>> AppImpl::window_size(const std::string& label) const {
+  auto* w = find(label);
+  if (!w) return std::nullopt;
+  return std::make_pair(double(w->width()), double(w->height()));
+}
+
+std::optional<std::string> AppImpl::create_tray(TrayOptions options) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return std::nullopt;  // no tray host: run without one
+  QImage image;
+  if (!image.loadFromData(options.png.data(), static_cast<int>(options.png.size()), "PNG"))
+    return std::string("the tray image could not be decoded");
+  auto* icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), this);
+  const std::string id = options.id;
+  trays_[id] = Tray{icon, options.menu_on_left_click, "", options.on_event};
+  QObject::connect(icon, &QSystemTrayIcon::activated, this, [this, id](QSystemTrayIcon::ActivationReason r) {
+    auto it = trays_.find(id);
+    if (it == trays_.end()) return;
+    TrayEvent e{TrayEvent::Kind::Click};
+    switch (r) {
+      // Qt reports a left click once, as it ends: the release.
+      case QSystemTrayIcon::Trigger: e = {TrayEvent::Kind::Click, TrayEvent::Button::Left, TrayEvent::State::Up}; break;
+      case QSystemTrayIcon::DoubleClick: e = {TrayEvent::Kind::DoubleClick, TrayEvent::Button::Left}; break;
+      case QSystemTrayIcon::MiddleClick: e = {TrayEvent::Kind::Click, TrayEvent::Button::Middle, TrayEvent::State::Up}; break;
+      case QSystemTrayIcon::Context: e = {TrayEvent::Kind::Click, TrayEvent::Button::Right, TrayEvent::State::Down}; break;
+      default: return;
+    }
+    if (it->second.on_event) it->second.on_event(*this, e);
+  });
+  icon->show();
+  return std::nullopt;
+}
+
+void AppImpl::exit(int code) { QCoreApplication::exit(code); }
+
+void AppImpl::init_profile() {
+  const std::string data = platform::user_data_dir(context_.config.identifier);
+  profile_ = new QWebEngineProfile(QString::fromStdString(context_.config.identifier), this);
+  profile_->setPersistentStoragePath(QString::fromStdString(data + "/webview"));
+  profile_->setCachePath(QString::fromStdString(platform::user_cache_dir(context_.config.identifier) + "/webview"));
+  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  if (context_.serve_app_file)
+    profile_->installUrlSchemeHandler(kAppScheme, new SchemeHandler(context_.serve_app_file, this));
+  if (context_.serve_asset_file)
+    profile_->installUrlSchemeHandler(kAssetScheme, new SchemeHandler(context_.serve_asset_file, this));
+  QWebEngineScript script;
+  script.setName(QStringLiteral("ipc-bridge"));
+  script.setSourceCode(QString::fromStdString(bridge_script()));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  profile_->scripts()->insert(script);
+}
+
+void AppImpl::deliver(const std::string& label, const std::string& event, const std::string& payload) {
+  for (auto& [l, w] : windows_) {
+    if (!w || (!label.empty() && l != label)) continue;
+    Q_EMIT w->bridge()->event(QString::fromStdString(event), QString::fromStdString(payload));
+  }
+}
+
+bool AppImpl::listens(const std::string& label, const std::string& event) const {
+  auto it = listened_.find(label);
+  if (it == listened_.end()) return false;
+  auto e = it->second.find(event);
+  return e != it->second.end() && e->second > 0;
+}
+
+Responder AppImpl::responder_for(IpcBridge* bridge, int id) {
+  QPointer<IpcBridge> target(bridge);
+  return Responder([target, id](bool ok, const nlohmann::json& value) {
+    post([target, id, ok, text = json_text(value)](AppImpl&) {
+      if (target) Q_EMIT target->response(id, ok, QString::fromStdString(text));
+    });
+  });
+}
+
+void AppImpl::on_invoke(IpcBridge* bridge, int id, const std::string& name, const std::string& args_text, bool bytes) {
+  Responder responder = responder_for(bridge, id);
+  WebWindow* window = find(bridge->label());
+  if (!window || window->view()->url().scheme() != kAppScheme) {
+    responder.reject("Command " + name + " not allowed on this origin");
+    return;
+  }
+  std::variant<nlohmann::json, Bytes> args;
+  if (bytes) {
+    QByteArray raw = QByteArray::fromBase64(QByteArray::fromStdString(args_text));
+    args = Bytes(raw.begin(), raw.end());
+  } else {
+    nlohmann::json parsed = nlohmann::json::parse(args_text, nullptr, false);
+    if (parsed.is_discarded()) {
+      responder.reject("invalid JSON arguments for command " + name);
+      return;
+    }
+    args = std::move(parsed);
+  }
+  // Operations of the framework and its plug-ins are named "<group>:<operation>" and checked
+  // against the grant; the program's own commands go to its handler unchecked.
+  if (name.find(':') != std::string::npos) {
+    nlohmann::json object = std::holds_alternative<nlohmann::json>(args) ? std::get<nlohmann::json>(args)
+                                                                          : nlohmann::json::object();
+    PluginCall call{name, bridge->label(), std::move(object), responder};
+    if (context_.access_check) {
+      if (auto refusal = context_.access_check(call)) {
+        responder.reject(*refusal);
+        return;
+      }
+    }
+    const PluginOperation* op = registry_.find(name);
+    if (!op) {
+      responder.reject("Command " + name + " not found");
+      return;
+    }
+    (*op)(call);
+    return;
+  }
+  CommandRequest request{name, std::move(args), responder, bridge->label()};
+  if (!handler_ || !handler_(std::move(request), handle())) responder.reject("Command " + name + " not found");
+}
+
+// A page that listens for the close request decides: the close waits for its "destroy".
+void AppImpl::on_close_requested(const std::string& label, bool* accept) {
+  if (destroying_.count(label) || !listens(label, kCloseRequestedEvent)) return;
+  *accept = false;
+  deliver(label, kCloseRequestedEvent, "null");
+}
+
+void AppImpl::on_closed(const std::string& label) {
+  if (!find(label)) return;
+  for (auto& h : hooks_)
+    if (h.before_close) h.before_close(*this, label);
+  windows_.erase(label);
+  listened_.erase(label);
+  destroying_.erase(label);
+  // Children close with their owner, without asking their pages.
+  std::vector<std::string> children;
+  for (auto& [l, w] : windows_)
+    if (w && w->parent_label() == label) children.push_back(l);
+  for (auto& c : children) destroy_window(c);
+  if (windows_.empty()) QCoreApplication::quit();
+}
+
+}  // namespace lanvora::framework

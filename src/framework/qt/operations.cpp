@@ -1,0 +1,43 @@
+#include "framework/qt/operations.h"
+
+#include "framework/qt/app_impl.h"
+
+namespace lanvora::framework {
+
+std::optional<std::string> arg_string(const nlohmann::json& args, const char* key) {
+  if (!args.is_object()) return std::nullopt;
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<double> arg_number(const nlohmann::json& args, const char* key) {
+  if (!args.is_object()) return std::nullopt;
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+std::optional<bool> arg_bool(const nlohmann::json& args, const char* key) {
+  if (!args.is_object()) return std::nullopt;
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+std::string target_label(const PluginCall& call) {
+  return arg_string(call.args, "label").value_or(call.window_label);
+}
+
+void register_qt_operations(AppImpl& app) {
+  register_window_operations(app);
+  register_webview_operations(app);
+  register_event_operations(app);
+  register_tray_operations(app);
+  register_menu_operations(app);
+  register_dialog_operations(app);
+  register_clipboard_operations(app);
+  register_app_operations(app);
+}
+
+}  // namespace lanvora::framework
