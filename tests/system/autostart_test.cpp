@@ -411,7 +411,7 @@ TEST_F(MemoryAutostart, QueryReadsTheFirstTriggerOnly) {
   framework::log::add_sink([&](const framework::log::Record& r) { records.push_back(r.message); });
   auto status = test::read_text_file("/proc/self/status");
   rlim_t size = std::stoull(status.substr(status.find("VmSize:") + 7)) * 1024;
-  rlimit limit{size + (2 << 20), size + (2 << 20)};
+  rlimit limit{size + (256 << 10), size + (256 << 10)};
   setrlimit(RLIMIT_AS, &limit);
   spawn_autostart(true);
   bool untouched = store.folders.empty();
