@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lanvora::framework {
+
+// The asset protocol serves local files to the pages at
+// "lanvora-asset://localhost/<percent-encoded absolute path>", only inside its scope: the folder
+// `lanvora/gameList/` of the program folder with everything below it, plus the paths picked in
+// the file chooser during this run (the active grant's run-time additions).
+inline constexpr const char* kAssetScheme = "lanvora-asset";
+
+// The local path named by an address's path part as it arrives, still percent-encoded
+// ("/%2Fhome%2F..."). Nothing when it is malformed, not absolute or holds a NUL.
+std::optional<std::string> asset_path_from_url_path(std::string_view url_path);
+
+// Is the absolute `path` inside the scope, after resolving ".", ".." and symbolic links?
+bool asset_in_scope(const std::string& path, const std::string& resource_dir);
+
+// The content type for the file's extension (letter case ignored); "application/octet-stream"
+// for an unknown one.
+std::string asset_content_type(std::string_view path);
+
+}  // namespace lanvora::framework

@@ -1,0 +1,269 @@
+#include "framework/plugins/fs_plugin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "framework/acl/acl.h"
+#include "framework/plugins/plugin_util.h"
+#include "framework/worker_pool.h"
+#include "platform/exe_path.h"
+
+namespace lanvora::framework::plugins {
+namespace {
+
+namespace stdfs = std::filesystem;
+using nlohmann::json;
+
+struct Failure {
+  std::string text;
+};
+
+std::string os_error(int code) { return platform::os_error_text(code); }
+
+// The checked path of a call, or throws the refusal.
+std::string scoped_path(const PluginCall& call, const PluginEnv& env, std::string_view op, std::string_view key,
+                        std::string_view base_key) {
+  auto p = call_path(call.args, key, base_key, env);
+  if (p.index() == 1) throw Failure{std::get<1>(p)};
+  const std::string path = std::get<0>(p);
+  auto authority = acl::active_authority();
+  std::optional<std::string> refusal =
+      authority ? authority->check_fs_path(op, path)
+                : (op == "exists" ? std::nullopt : std::optional<std::string>("forbidden path: " + path));
+  // A relative path has nothing to be taken from.
+  if (!refusal && !path.starts_with('/')) refusal = "forbidden path: " + path;
+  if (refusal) throw Failure{*refusal};
+  return path;
+}
+
+std::string path_of(const PluginCall& call, const PluginEnv& env, std::string_view op) {
+  return scoped_path(call, env, op, "path", "baseDir");
+}
+
+std::string read_all(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Failure{"failed to open file " + path + ": " + os_error(errno)};
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      throw Failure{"failed to read file " + path + ": " + os_error(e)};
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+mode_t mode_arg(const json& args, mode_t fallback) {
+  auto m = args.find("mode");
+  if (m == args.end() || !m->is_number_integer() || m->get<long long>() < 0) return fallback;
+  return static_cast<mode_t>(m->get<long long>() & 07777);
+}
+
+void write_all(const std::string& path, std::string_view data, const json& args) {
+  int flags = O_WRONLY | O_CLOEXEC;
+  flags |= bool_arg(args, "append", false) ? O_APPEND : O_TRUNC;
+  if (bool_arg(args, "create", true)) flags |= O_CREAT;
+  if (bool_arg(args, "createNew", false)) flags |= O_CREAT | O_EXCL;
+  const mode_t mode = mode_arg(args, 0666);
+  int fd = ::open(path.c_str(), flags, mode);
+  if (fd < 0) throw Failure{"failed to open file " + path + ": " + os_error(errno)};
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      throw Failure{"failed to write file " + path + ": " + os_error(e)};
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) throw Failure{"failed to write file " + path + ": " + os_error(errno)};
+}
+
+double millis(const struct timespec& ts) {
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec / 1000000);
+}
+
+json stat_json(const std::string& path, bool follow) {
+  struct stat st {};
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+    throw Failure{"failed to get metadata of " + path + ": " + os_error(errno)};
+  return {{"isFile", S_ISREG(st.st_mode)},
+          {"isDirectory", S_ISDIR(st.st_mode)},
+          {"isSymlink", S_ISLNK(st.st_mode)},
+          {"size", static_cast<std::uint64_t>(st.st_size)},
+          {"mtime", millis(st.st_mtim)},
+          {"atime", millis(st.st_atim)},
+          {"birthtime", nullptr},
+          {"readonly", (st.st_mode & 0222) == 0},
+          {"mode", static_cast<unsigned>(st.st_mode)},
+          {"uid", static_cast<unsigned>(st.st_uid)},
+          {"gid", static_cast<unsigned>(st.st_gid)}};
+}
+
+std::string contents_bytes(const json& args) {
+  auto it = args.find("contents");
+  if (it == args.end() || !it->is_array()) throw Failure{"missing required key contents"};
+  std::string data;
+  data.reserve(it->size());
+  for (const auto& b : *it) {
+    if (!b.is_number_integer() || b.get<long long>() < 0 || b.get<long long>() > 255)
+      throw Failure{"contents must be a list of bytes"};
+    data += static_cast<char>(b.get<long long>());
+  }
+  return data;
+}
+
+using Body = std::function<json(const PluginCall&, const PluginEnv&)>;
+
+json op_exists(const PluginCall& call, const PluginEnv& env) {
+  struct stat st {};
+  return ::stat(path_of(call, env, "exists").c_str(), &st) == 0;
+}
+
+json op_mkdir(const PluginCall& call, const PluginEnv& env) {
+  const std::string path = path_of(call, env, "mkdir");
+  const mode_t mode = mode_arg(call.args, 0777);
+  if (bool_arg(call.args, "recursive", false)) {
+    std::error_code ec;
+    stdfs::create_directories(path, ec);
+    if (ec) throw Failure{"failed to create directory " + path + ": " + os_error(ec.value())};
+  } else if (::mkdir(path.c_str(), mode) != 0) {
+    throw Failure{"failed to create directory " + path + ": " + os_error(errno)};
+  }
+  return nullptr;
+}
+
+json op_read_file(const PluginCall& call, const PluginEnv& env) {
+  const std::string data = read_all(path_of(call, env, "read_file"));
+  json out = json::array();
+  for (unsigned char c : data) out.push_back(c);
+  return out;
+}
+
+json op_read_text_file(const PluginCall& call, const PluginEnv& env) {
+  return utf8_lossy(read_all(path_of(call, env, "read_text_file")));
+}
+
+json op_read_dir(const PluginCall& call, const PluginEnv& env) {
+  const std::string path = path_of(call, env, "read_dir");
+  std::error_code ec;
+  stdfs::directory_iterator it(path, ec);
+  if (ec) throw Failure{"failed to read directory " + path + ": " + os_error(ec.value())};
+  json out = json::array();
+  std::vector<std::pair<std::string, json>> entries;
+  for (; it != stdfs::directory_iterator(); it.increment(ec)) {
+    const auto& e = *it;
+    std::error_code e1, e2, e3;
+    const bool link = e.is_symlink(e1);
+    entries.emplace_back(e.path().filename().string(), json{{"name", utf8_lossy(e.path().filename().string())},
+                                                            {"isDirectory", e.is_directory(e2)},
+                                                            {"isFile", e.is_regular_file(e3)},
+                                                            {"isSymlink", link}});
+  }
+  if (ec) throw Failure{"failed to read directory " + path + ": " + os_error(ec.value())};
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [name, entry] : entries) out.push_back(std::move(entry));
+  return out;
+}
+
+json op_write_file(const PluginCall& call, const PluginEnv& env) {
+  const std::string path = path_of(call, env, "write_file");
+  write_all(path, contents_bytes(call.args), call.args);
+  return nullptr;
+}
+
+json op_write_text_file(const PluginCall& call, const PluginEnv& env) {
+  const std::string path = path_of(call, env, "write_text_file");
+  auto text = string_arg(call.args, "contents");
+  if (!text) throw Failure{"missing required key contents"};
+  write_all(path, *text, call.args);
+  return nullptr;
+}
+
+json op_remove(const PluginCall& call, const PluginEnv& env) {
+  const std::string path = path_of(call, env, "remove");
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) throw Failure{"failed to remove " + path + ": " + os_error(errno)};
+  if (S_ISDIR(st.st_mode) && bool_arg(call.args, "recursive", false)) {
+    std::error_code ec;
+    stdfs::remove_all(path, ec);
+    if (ec) throw Failure{"failed to remove " + path + ": " + os_error(ec.value())};
+  } else if ((S_ISDIR(st.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) != 0) {
+    throw Failure{"failed to remove " + path + ": " + os_error(errno)};
+  }
+  return nullptr;
+}
+
+json op_copy_file(const PluginCall& call, const PluginEnv& env) {
+  const std::string from = scoped_path(call, env, "copy_file", "fromPath", "fromPathBaseDir");
+  const std::string to = scoped_path(call, env, "copy_file", "toPath", "toPathBaseDir");
+  std::error_code ec;
+  stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
+  if (ec) throw Failure{"failed to copy " + from + " to " + to + ": " + os_error(ec.value())};
+  return nullptr;
+}
+
+json op_rename(const PluginCall& call, const PluginEnv& env) {
+  const std::string from = scoped_path(call, env, "rename", "oldPath", "oldPathBaseDir");
+  const std::string to = scoped_path(call, env, "rename", "newPath", "newPathBaseDir");
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    throw Failure{"failed to rename " + from + " to " + to + ": " + os_error(errno)};
+  return nullptr;
+}
+
+json op_stat(const PluginCall& call, const PluginEnv& env) { return stat_json(path_of(call, env, "stat"), true); }
+json op_lstat(const PluginCall& call, const PluginEnv& env) { return stat_json(path_of(call, env, "lstat"), false); }
+
+json op_truncate(const PluginCall& call, const PluginEnv& env) {
+  const std::string path = path_of(call, env, "truncate");
+  off_t len = 0;
+  if (auto l = call.args.find("len"); l != call.args.end() && l->is_number_integer() && l->get<long long>() >= 0)
+    len = l->get<off_t>();
+  if (::truncate(path.c_str(), len) != 0) throw Failure{"failed to truncate " + path + ": " + os_error(errno)};
+  return nullptr;
+}
+
+}  // namespace
+
+void register_fs_plugin(PluginRegistry& registry, const PluginEnv& env) {
+  const std::pair<const char*, Body> ops[] = {
+      {"exists", op_exists},         {"mkdir", op_mkdir},
+      {"read_file", op_read_file},   {"read_text_file", op_read_text_file},
+      {"read_dir", op_read_dir},     {"write_file", op_write_file},
+      {"write_text_file", op_write_text_file}, {"remove", op_remove},
+      {"copy_file", op_copy_file},   {"rename", op_rename},
+      {"stat", op_stat},             {"lstat", op_lstat},
+      {"truncate", op_truncate},
+  };
+  for (const auto& [name, body] : ops) {
+    registry.add(std::string("fs:") + name, [env, body = body](PluginCall& call) {
+      // File access may block; it runs on the workers and answers from there.
+      spawn_task([env, body, call] {
+        try {
+          call.responder.resolve(body(call, env));
+        } catch (const Failure& f) {
+          call.responder.reject(f.text);
+        } catch (const std::exception& e) {
+          call.responder.reject(e.what());
+        }
+      });
+    });
+  }
+}
+
+}  // namespace lanvora::framework::plugins

@@ -1,0 +1,136 @@
+#include "framework/plugins/plugin_util.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/user_dirs.h"
+
+namespace lanvora::framework::plugins {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::optional<std::string> base_directory(std::string_view name, const PluginEnv& env) {
+  if (name == "resource") return env.resource_dir;
+  if (name == "home") return platform::home_dir();
+  if (name == "temp") {
+    const char* t = std::getenv("TMPDIR");
+    return std::string(t && t[0] == '/' ? t : "/tmp");
+  }
+  if (name == "appData" || name == "appLocalData") return platform::user_data_dir(env.identifier);
+  if (name == "appConfig") return platform::user_config_dir(env.identifier);
+  if (name == "appCache") return platform::user_cache_dir(env.identifier);
+  if (name == "appLog") return platform::user_log_dir(env.identifier);
+  return std::nullopt;
+}
+
+std::optional<std::string> string_arg(const nlohmann::json& args, std::string_view key) {
+  if (!args.is_object()) return std::nullopt;
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+bool bool_arg(const nlohmann::json& args, std::string_view key, bool fallback) {
+  if (!args.is_object()) return fallback;
+  auto it = args.find(key);
+  return it != args.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+std::variant<std::string, std::string> call_path(const nlohmann::json& args, std::string_view path_key,
+                                                 std::string_view base_key, const PluginEnv& env) {
+  using Result = std::variant<std::string, std::string>;
+  auto path = string_arg(args, path_key);
+  if (!path) return Result(std::in_place_index<1>, "missing required key " + std::string(path_key));
+  auto base_name = string_arg(args, base_key);
+  if (!base_name || path->starts_with('/')) return Result(std::in_place_index<0>, *path);
+  auto base = base_directory(*base_name, env);
+  if (!base) return Result(std::in_place_index<1>, "unknown base directory: " + *base_name);
+  std::string joined = *base;
+  if (!path->empty()) {
+    if (!joined.ends_with('/')) joined += '/';
+    joined += *path;
+  }
+  return Result(std::in_place_index<0>, joined);
+}
+
+std::string utf8_lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4, min = 0x10000;
+    }
+    bool ok = len > 0 && i + len <= s.size();
+    char32_t cp = ok ? c & (0x7F >> len) : 0;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (ok) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += kReplacement;
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> decode_text(std::string_view bytes, std::string_view encoding) {
+  std::string label = lower(encoding);
+  if (label.empty() || label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8") return utf8_lossy(bytes);
+  // The Chinese labels name one decoder (GBK), as web pages know them.
+  if (label == "gb2312" || label == "gbk" || label == "x-gbk" || label == "chinese" || label == "csgb2312" ||
+      label == "iso-ir-58" || label == "gb_2312" || label == "gb_2312-80")
+    label = "gbk";
+  iconv_t cd = ::iconv_open("UTF-8", label.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  while (in_left > 0) {
+    char* o = buf;
+    std::size_t o_left = sizeof buf;
+    const std::size_t r = ::iconv(cd, &in, &in_left, &o, &o_left);
+    out.append(buf, static_cast<std::size_t>(o - buf));
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // An invalid or cut-off sequence: one replacement character, then go on after the byte.
+    out += kReplacement;
+    ++in;
+    --in_left;
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  ::iconv_close(cd);
+  return out;
+}
+
+}  // namespace lanvora::framework::plugins

@@ -1,0 +1,185 @@
+#include "framework/plugins/shell_plugin.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <regex>
+#include <thread>
+
+#include "framework/acl/acl.h"
+#include "framework/plugins/path_plugin.h"
+#include "framework/plugins/plugin_util.h"
+#include "framework/worker_pool.h"
+#include "platform/exe_path.h"
+#include "platform/process.h"
+#include "platform/process_capture.h"
+
+namespace lanvora::framework::plugins {
+namespace {
+
+using nlohmann::json;
+
+// The plug-in's default rule for targets of `open`.
+constexpr const char* kOpenRule = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
+
+// The exit code when the child exited by itself, else the signal that ended it.
+json exit_fields(const platform::ExitStatus& st) {
+  return {{"code", st.code ? json(*st.code) : json(nullptr)}, {"signal", st.code ? json(nullptr) : json(st.signal)}};
+}
+
+struct Checked {
+  platform::SpawnRequest request;
+  std::string encoding;
+};
+
+// The scope check of an execute or spawn call, giving the child to start with its output piped;
+// the refusal text otherwise.
+std::variant<Checked, std::string> check(acl::ShellKind kind, const PluginCall& call) {
+  auto name = string_arg(call.args, "program");
+  if (!name) return std::string("missing required key program");
+  auto authority = acl::active_authority();
+  if (!authority) return "Scoped command " + *name + " not found";
+  auto scoped = authority->check_shell(kind, *name, call.args.is_object() && call.args.contains("args")
+                                                        ? call.args["args"]
+                                                        : json(nullptr));
+  if (scoped.index() == 1) return std::get<1>(scoped);
+  const std::string encoding = string_arg(call.args, "encoding").value_or("utf-8");
+  if (!decode_text("", encoding)) return "unknown encoding " + encoding;
+  const auto& cmd = std::get<0>(scoped);
+  // An entry without a program on this system, or a program that is not installed, cannot start.
+  auto program = platform::find_program(cmd.program);
+  if (!program) return platform::os_error_text(ENOENT);
+  Checked out;
+  out.request.program = *program;
+  out.request.args = cmd.args;
+  out.request.in = platform::Stdio::Null;
+  out.request.out = platform::Stdio::Pipe;
+  out.request.err = platform::Stdio::Pipe;
+  out.encoding = encoding;
+  return out;
+}
+
+// Reads a stream to its end, handing over each line without its line end.
+void pump_lines(int fd, const std::function<void(std::string)>& on_line) {
+  std::string pending;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+      std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      on_line(std::move(line));
+    }
+  }
+  if (!pending.empty()) on_line(std::move(pending));
+}
+
+void execute(PluginCall& call) {
+  auto checked = check(acl::ShellKind::Execute, call);
+  if (checked.index() == 1) {
+    call.responder.reject(std::get<1>(checked));
+    return;
+  }
+  spawn_task([c = std::get<0>(std::move(checked)), responder = call.responder]() mutable {
+    std::string error;
+    auto child = platform::spawn(c.request, &error);
+    if (!child) {
+      responder.reject(error);
+      return;
+    }
+    auto captured = platform::capture(*child, std::nullopt, &error);
+    if (!captured) {
+      responder.reject(error);
+      return;
+    }
+    json answer = exit_fields(captured->status);
+    answer["stdout"] = *decode_text(captured->out, c.encoding);
+    answer["stderr"] = *decode_text(captured->err, c.encoding);
+    responder.resolve(answer);
+  });
+}
+
+void spawn(PluginCall& call, const PluginEnv& env) {
+  auto checked = check(acl::ShellKind::Spawn, call);
+  if (checked.index() == 1) {
+    call.responder.reject(std::get<1>(checked));
+    return;
+  }
+  auto& c = std::get<0>(checked);
+  std::string error;
+  auto child = platform::spawn(c.request, &error);
+  if (!child) {
+    call.responder.reject(error);
+    return;
+  }
+  const std::uint32_t pid = child->pid();
+  call.responder.resolve({{"pid", pid}});
+  // A spawned program may run for as long as the launcher: its readers get threads of their own.
+  auto emit = [emit_to = env.emit_to, label = call.window_label](const json& payload) {
+    if (emit_to) emit_to(label, kShellChildEvent, payload);
+  };
+  auto owned = std::make_shared<platform::Child>(std::move(*child));
+  std::thread([owned, pid, emit, encoding = c.encoding] {
+    auto forward = [&](const char* kind) {
+      return [&, kind](std::string line) {
+        emit({{"pid", pid}, {"kind", kind}, {"line", *decode_text(line, encoding)}});
+      };
+    };
+    std::thread err([&] { pump_lines(owned->stderr_fd(), forward("stderr")); });
+    pump_lines(owned->stdout_fd(), forward("stdout"));
+    err.join();
+    json end = exit_fields(owned->wait());
+    end["pid"] = pid;
+    end["kind"] = "terminated";
+    emit(end);
+  }).detach();
+}
+
+void open(PluginCall& call) {
+  auto target = string_arg(call.args, "path");
+  if (!target) {
+    call.responder.reject("missing required key path");
+    return;
+  }
+  platform::SpawnRequest request;
+  request.in = platform::Stdio::Null;
+  std::string error;
+  std::optional<platform::Child> child;
+  struct stat st {};
+  const bool address = std::regex_search(*target, std::regex(kOpenRule, std::regex::ECMAScript));
+  const bool local_file = !address && target->starts_with('/') && ::stat(target->c_str(), &st) == 0;
+  if (!address && !local_file) {
+    call.responder.reject(std::string("Scoped command argument at position 0 was found, but failed regex validation ") +
+                          kOpenRule);
+    return;
+  }
+  if (local_file && S_ISREG(st.st_mode) && ::access(target->c_str(), X_OK) == 0) {
+    // A program (a game) starts directly, in its own folder.
+    request.program = *target;
+    child = platform::spawn_in_folder(request, pathops::dirname(*target), &error);
+  } else if (auto opener = platform::find_program("xdg-open")) {
+    request.program = *opener;
+    request.args = {*target};
+    child = platform::spawn(request, &error);
+  } else {
+    error = platform::os_error_text(ENOENT);
+  }
+  // The child is reaped in the background; nobody waits for it here.
+  if (child) call.responder.resolve(nullptr);
+  else call.responder.reject(error);
+}
+
+}  // namespace
+
+void register_shell_plugin(PluginRegistry& registry, const PluginEnv& env) {
+  registry.add("shell:execute", execute);
+  registry.add("shell:spawn", [env](PluginCall& call) { spawn(call, env); });
+  registry.add("shell:open", open);
+}
+
+}  // namespace lanvora::framework::plugins

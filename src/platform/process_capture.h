@@ -1,0 +1,19 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace lanvora::platform {
+
+// The program file a name stands for: a name holding "/" as it is, otherwise the first
+// executable regular file of that name in the folders of $PATH. Nothing when there is none.
+std::optional<std::string> find_program(std::string_view name);
+
+// spawn() with `folder` as the child's working directory instead of the launcher's. The child is
+// started through env(1)'s -C, so a program that cannot be run there ends with env's exit code
+// 126 or 127 rather than failing the start.
+std::optional<Child> spawn_in_folder(const SpawnRequest& request, const std::string& folder, std::string* error);
+
+}  // namespace lanvora::platform

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "framework/acl/acl.h"
+#include "framework/plugins/shell_plugin.h"
+#include "lib/capability.h"
+#include "plugin_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace lanvora::framework;
+using lanvora::framework::testing::Answer;
+
+Answer call(const PluginRegistry& registry, const std::string& op, json args) {
+  return lanvora::framework::testing::call_op(registry, op, std::move(args), "tool");
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits (generously) until a file written by a child holds a complete line.
+std::string wait_for_line(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string s = slurp(path);
+    if (!s.empty() && s.back() == '\n') return s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "";
+}
+
+void write_script(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = lanvora::framework::testing::make_temp_dir();
+    env_.resource_dir = root_;
+    env_.emit_to = [this](const std::string& label, const std::string& event, const json& payload) {
+      std::lock_guard lock(mutex_);
+      events_.push_back({{"label", label}, {"event", event}, {"payload", payload}});
+      cv_.notify_all();
+    };
+    lanvora::framework::plugins::register_shell_plugin(registry_, env_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // A grant whose lists run the system's sh, for driving real children.
+  void install_sh_grant() {
+    acl::Capability cap;
+    cap.execute = {{"sh", "sh", {{{"^-c$"}, {"^[\\s\\S]*$"}}}, {}}};
+    cap.spawn = cap.execute;
+    acl::make_access_check(cap, env_);
+  }
+
+  std::string root_;
+  PluginEnv env_;
+  PluginRegistry registry_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<json> events_;
+};
+
+TEST_F(Shell, RefusalsAndProgramsWithoutALinuxCounterpart) {
+  acl::make_access_check(lanvora::app::ui_capability(), env_);
+  EXPECT_EQ(call(registry_, "shell:execute", {{"program", "ls"}, {"args", {"-la"}}}).value, "Scoped command ls not found");
+  EXPECT_EQ(call(registry_, "shell:execute", {{"program", "ping"}, {"args", {"-n", "1", "-f"}}}).value,
+            "Scoped command argument at position 2 was found, but failed regex validation ^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$");
+  const json netsh = {{"program", "netsh"},
+                      {"args", {"interface", "ipv4", "set", "interface", "lvgame", "metric=", "1"}},
+                      {"encoding", "gb2312"}};
+  EXPECT_EQ(call(registry_, "shell:execute", netsh).value, "No such file or directory (os error 2)");
+  EXPECT_EQ(call(registry_, "shell:spawn", {{"program", "ForceBindIP64"}, {"args", {"10.0.0.2", "C:\\g.exe"}}}).value,
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(call(registry_, "shell:execute", {{"program", "ping"}, {"args", {"-n", "1", "x"}}, {"encoding", "klingon"}}).value,
+            "unknown encoding klingon");
+}
+
+TEST_F(Shell, ExecuteAnswersCodeSignalAndDecodedOutput) {
+  install_sh_grant();
+  auto r = call(registry_, "shell:execute",
+                {{"program", "sh"}, {"args", {"-c", "printf 'out\\304\\343\\n'; echo err >&2; exit 3"}}, {"encoding", "gb2312"}});
+  ASSERT_TRUE(r.ok) << r.value;
+  EXPECT_EQ(r.value, json({{"code", 3}, {"signal", nullptr}, {"stdout", "out你\n"}, {"stderr", "err\n"}}));
+  r = call(registry_, "shell:execute", {{"program", "sh"}, {"args", {"-c", "kill -9 $$"}}});
+  EXPECT_EQ(r.value["code"], nullptr);
+  EXPECT_EQ(r.value["signal"], 9);
+}
+
+TEST_F(Shell, SpawnStreamsToTheCallingWindow) {
+  install_sh_grant();
+  auto r = call(registry_, "shell:spawn", {{"program", "sh"}, {"args", {"-c", "echo a; echo c >&2; printf b; exit 4"}}});
+  ASSERT_TRUE(r.ok) << r.value;
+  const auto pid = r.value["pid"];
+  std::unique_lock lock(mutex_);
+  ASSERT_TRUE(cv_.wait_for(lock, std::chrono::seconds(60), [&] {
+    return !events_.empty() && events_.back()["payload"]["kind"] == "terminated";
+  }));
+  std::vector<std::string> out, err;
+  for (const auto& e : events_) {
+    EXPECT_EQ(e["label"], "tool");
+    EXPECT_EQ(e["event"], "shell-child");
+    EXPECT_EQ(e["payload"]["pid"], pid);
+    if (e["payload"]["kind"] == "stdout") out.push_back(e["payload"]["line"]);
+    if (e["payload"]["kind"] == "stderr") err.push_back(e["payload"]["line"]);
+  }
+  EXPECT_EQ(out, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(err, (std::vector<std::string>{"c"}));
+  EXPECT_EQ(events_.back()["payload"]["code"], 4);
+}
+
+TEST_F(Shell, OpenTakesAddressesAndExistingLocalFiles) {
+  // A stand-in for the desktop's opener that records what it was given.
+  const std::string bin = root_ + "/bin";
+  fs::create_directories(bin);
+  const std::string opened = root_ + "/opened";
+  write_script(bin + "/xdg-open", "printf '%s\\n' \"$1\" >> " + opened);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+
+  const std::string game_dir = root_ + "/Games/My Game";
+  fs::create_directories(game_dir);
+  write_script(game_dir + "/start", "pwd > '" + root_ + "/game-cwd'");
+  std::ofstream(root_ + "/notes.txt") << "x";
+
+  const std::string rule = "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+";
+  const std::string refused = "Scoped command argument at position 0 was found, but failed regex validation " + rule;
+  for (const char* bad : {"start.exe", "ftp://host/x", "https://", "javascript:alert(1)", "/no/such/file"})
+    EXPECT_EQ(call(registry_, "shell:open", {{"path", bad}}).value, refused) << bad;
+
+  EXPECT_TRUE(call(registry_, "shell:open", {{"path", "https://example.org/page"}}).ok);
+  EXPECT_EQ(wait_for_line(opened), "https://example.org/page\n");
+  fs::remove(opened);
+  EXPECT_TRUE(call(registry_, "shell:open", {{"path", root_ + "/notes.txt"}}).ok);
+  EXPECT_EQ(wait_for_line(opened), root_ + "/notes.txt\n");
+
+  EXPECT_TRUE(call(registry_, "shell:open", {{"path", game_dir + "/start"}}).ok);
+  EXPECT_EQ(wait_for_line(root_ + "/game-cwd"), game_dir + "\n");
+  setenv("PATH", saved.c_str(), 1);
+}
+
+}  // namespace
