@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libbrotli-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus libdbus-1-dev libglib2.0-bin desktop-file-utils iproute2 iputils-ping xdg-utils
-  python3 openssl 7zip libarchive-tools curl brotli
+  python3 openssl 7zip libarchive-tools curl brotli zstd xz-utils
 )
 
 missing=()

@@ -1,0 +1,102 @@
+#include "services/zip/zip_names.h"
+
+#include <cstdint>
+
+#include "core/text.h"
+
+namespace lanvora::services::zip {
+namespace {
+
+// Code page 437, bytes 0x80 to 0xFF.
+constexpr char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x25A0, 0x00A0};
+
+// Code page 437 maps every byte into the Basic Multilingual Plane.
+void append_utf8(std::string& out, char16_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool begins_with_drive(std::string_view part) {
+  if (part.size() < 2 || part[1] != ':') return false;
+  char c = part[0];
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+template <typename F>
+void for_each_part(std::string_view name, F&& f) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || is_separator(name[i])) {
+      f(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+}
+
+}  // namespace
+
+std::string decode_entry_text(std::string_view raw, bool utf8) {
+  if (utf8) return core::from_utf8_lossy(raw);
+  std::string out;
+  out.reserve(raw.size());
+  for (char ch : raw) {
+    auto c = static_cast<std::uint8_t>(ch);
+    if (c < 0x80) {
+      out.push_back(ch);
+    } else {
+      append_utf8(out, kCp437High[c - 0x80]);
+    }
+  }
+  return out;
+}
+
+bool is_safe_name(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return false;
+  if (!name.empty() && is_separator(name.front())) return false;
+  if (begins_with_drive(name)) return false;
+  int depth = 0;
+  bool above_top = false;
+  for_each_part(name, [&](std::string_view part) {
+    if (part.empty() || part == ".") return;
+    if (part == "..") {
+      if (depth == 0) above_top = true;
+      --depth;
+    } else {
+      ++depth;
+    }
+  });
+  if (above_top) return false;
+  auto last = last_name(name);
+  return !(last && begins_with_drive(*last));
+}
+
+std::optional<std::string_view> last_name(std::string_view name) {
+  std::optional<std::string_view> last;
+  for_each_part(name, [&](std::string_view part) {
+    if (!part.empty() && part != ".") last = part;
+  });
+  if (last && *last == "..") return std::nullopt;
+  return last;
+}
+
+}  // namespace lanvora::services::zip
