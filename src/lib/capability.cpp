@@ -20,12 +20,51 @@ constexpr std::string_view kScriptTail =
 // PowerShell's single-quote characters: the apostrophe and U+2018 to U+201B (as UTF-8).
 constexpr std::string_view kQuotes[] = {"'", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9A", "\xE2\x80\x9B"};
 
-std::string quoted_literal_pattern() {
+// Length of the quote character at `at`, 0 when there is none.
+std::size_t quote_at(std::string_view s, std::size_t at) {
+  for (auto q : kQuotes)
+    if (s.substr(at, q.size()) == q) return q.size();
+  return 0;
+}
+
+// The script's fixed text around a comma-separated list of single-quoted literals in which a quote
+// character only ever comes doubled. Mirrors how PowerShell reads such literals, so no part of a
+// path can end its literal early. A hand-written scan: a regular expression would need look-ahead.
+bool is_shortcut_script(std::string_view s) {
+  if (!s.starts_with(kScriptHead)) return false;
+  std::size_t i = kScriptHead.size();
+  for (;;) {
+    if (i >= s.size() || s[i] != '\'') return false;
+    ++i;
+    for (;;) {
+      if (i >= s.size()) return false;
+      const std::size_t q = quote_at(s, i);
+      if (q == 0) {
+        ++i;
+      } else if (const std::size_t q2 = quote_at(s, i + q)) {
+        i += q + q2;
+      } else if (s[i] == '\'') {
+        ++i;
+        break;
+      } else {
+        return false;
+      }
+    }
+    if (i < s.size() && s[i] == ',') {
+      ++i;
+      continue;
+    }
+    return s.substr(i) == kScriptTail;
+  }
+}
+
+// How the refusal texts describe that rule.
+std::string shortcut_script_description() {
   std::string q = "(?:";
   for (std::size_t i = 0; i < std::size(kQuotes); ++i) q += (i ? "|" : "") + std::string(kQuotes[i]);
   q += ")";
-  // Inside the literal a quote character only ever comes doubled.
-  return "'(?:" + q + q + "|(?!" + q + ")[\\s\\S])*'";
+  const std::string lit = "'(?:" + q + q + "|(?!" + q + ").)*'";
+  return "^" + regex_escape(kScriptHead) + lit + "(?:," + lit + ")*" + regex_escape(kScriptTail) + "$";
 }
 
 ArgRule exactly(std::string_view word) { return {"^" + regex_escape(word) + "$"}; }
@@ -87,8 +126,7 @@ Capability build() {
   cap.local_only = true;
   cap.allow = operations();
 
-  const std::string byte_or_more = "^[\\s\\S]+$";
-  const std::string lit = quoted_literal_pattern();
+  const std::string any_text = "^.+$";
   cap.execute = {
       // The system's file manager on the program's own folders.
       {"explorer", "xdg-open", {{{"^$RESOURCE/lanvora(/(cache|config|config/\\.admin|gameList|logs))?/?$"}}}, {}},
@@ -98,7 +136,7 @@ Capability build() {
        {
            [&] {
              ArgForm f = words({"interface", "ipv4", "set", "interface"});
-             f.push_back({byte_or_more});
+             f.push_back({any_text});
              f.push_back(exactly("metric="));
              f.push_back({"^[0-9]{1,4}$"});
              return f;
@@ -111,13 +149,13 @@ Capability build() {
       {"ping", "ping", {{exactly("-n"), exactly("1"), {"^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$"}}}, {{"-n", "-c"}}},
       {"powershell",
        "",
-       {{{"^" + regex_escape(kScriptHead) + lit + "(?:," + lit + ")*" + regex_escape(kScriptTail) + "$"}}},
+       {{{shortcut_script_description(), is_shortcut_script}}},
        {}},
   };
 
   const std::string octet = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
   const ArgRule bind_target{"^(" + octet + "(\\." + octet + "){3}|\\{[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\})$"};
-  const ArgRule program_path{byte_or_more};
+  const ArgRule program_path{any_text};
   const std::vector<ArgForm> force_bind_forms = {{exactly("-i"), bind_target, program_path},
                                                  {bind_target, program_path}};
   cap.spawn = {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using lanvora::app::ui_capability;
+using nlohmann::json;
 using lanvora::framework::PluginCall;
 using lanvora::framework::PluginEnv;
 using namespace lanvora::framework::acl;
@@ -121,7 +123,7 @@ TEST_F(ProgramFolder, ShellArgumentRules) {
       {ShellKind::Execute, "netsh", {"interface", "ipv4", "set", "interface", "lvgame", "metric=", "1"}, "", "", {"interface", "ipv4", "set", "interface", "lvgame", "metric=", "1"}},
       {ShellKind::Execute, "netsh", {"interface", "ipv4", "set", "interface", "lvgame", "metric=", "abc"}, "Scoped command argument at position 6 was found, but failed regex validation ^[0-9]{1,4}$"},
       {ShellKind::Execute, "netsh", {"interface", "ipv4", "set", "interface", "lvgame", "metric=", "10000"}, "Scoped command argument at position 6 was found, but failed regex validation ^[0-9]{1,4}$"},
-      {ShellKind::Execute, "netsh", {"interface", "ipv4", "set", "interface", "", "metric=", "1"}, "Scoped command argument at position 4 was found, but failed regex validation ^[\\s\\S]+$"},
+      {ShellKind::Execute, "netsh", {"interface", "ipv4", "set", "interface", "", "metric=", "1"}, "Scoped command argument at position 4 was found, but failed regex validation ^.+$"},
       {ShellKind::Execute, "netsh", {"interface", "ipv4", "show", "interface"}, "", "", {"interface", "ipv4", "show", "interface"}},
       {ShellKind::Execute, "netsh", {"advfirewall", "set", "allprofiles", "state", "off"}, "", "", {"advfirewall", "set", "allprofiles", "state", "off"}},
       {ShellKind::Execute, "netsh", {"advfirewall", "set", "allprofiles", "state", "on"}, "Scoped command argument at position 4 was found, but failed regex validation ^off$"},
@@ -142,20 +144,49 @@ TEST_F(ProgramFolder, ShellArgumentRules) {
       {ShellKind::Spawn, "ForceBindIP64", {"256.1.1.1", "C:\\g.exe"}, "?"},
       {ShellKind::Spawn, "ForceBindIP", {"-i", "10.0.0.1"}, "?"},
   };
-  for (const auto& c : cases) {
-    auto r = a->check_shell(c.kind, c.name, c.args);
-    const std::string what = c.name + " " + c.args.dump();
-    if (c.error.empty()) {
-      ASSERT_EQ(r.index(), 0u) << what << ": " << std::get<1>(r);
-      EXPECT_EQ(std::get<0>(r).program, c.program) << what;
-      EXPECT_EQ(std::get<0>(r).args, c.run_args) << what;
-    } else {
-      ASSERT_EQ(r.index(), 1u) << what;
-      if (c.error != "?") {
-        EXPECT_EQ(std::get<1>(r), c.error) << what;
+  // The launcher runs in the user's locale; the rules hold in a byte locale and a UTF-8 one.
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    for (const auto& c : cases) {
+      ASSERT_NE(setlocale(LC_ALL, locale), nullptr);
+      auto r = a->check_shell(c.kind, c.name, c.args);
+      const std::string what = std::string(locale) + ": " + c.name + " " + c.args.dump();
+      if (c.error.empty()) {
+        ASSERT_EQ(r.index(), 0u) << what << ": " << std::get<1>(r);
+        EXPECT_EQ(std::get<0>(r).program, c.program) << what;
+        EXPECT_EQ(std::get<0>(r).args, c.run_args) << what;
+      } else {
+        ASSERT_EQ(r.index(), 1u) << what;
+        if (c.error != "?") {
+          EXPECT_EQ(std::get<1>(r), c.error) << what;
+        }
       }
     }
   }
+  setlocale(LC_ALL, "C");
+}
+
+TEST_F(ProgramFolder, LongArgumentsAreCheckedWithoutDeepRecursion) {
+  auto a = install();
+  std::string script = "$s=New-Object -ComObject WScript.Shell;@(";
+  for (int i = 0; i < 3000; ++i) script += (i ? ",'" : "'") + std::string("C:\\Users\\x\\Desktop\\Game ''") + std::to_string(i) + ".lnk'";
+  script += ")|ForEach-Object{$t='';try{$t=$s.CreateShortcut($_).TargetPath}catch{};"
+            "[pscustomobject]@{TargetPath=$t;LinkFile=$_}}|ConvertTo-Json";
+  EXPECT_EQ(a->check_shell(ShellKind::Execute, "powershell", {script}).index(), 0u);
+  const json netsh = {"interface", "ipv4", "set", "interface", std::string(1 << 20, 'n'), "metric=", "1"};
+  EXPECT_EQ(a->check_shell(ShellKind::Execute, "netsh", netsh).index(), 0u);
+  EXPECT_EQ(a->check_shell(ShellKind::Execute, "ping", {"-n", "1", std::string(1 << 20, 'a') + ";"}).index(), 1u);
+}
+
+TEST_F(ProgramFolder, ProgramFolderReachedThroughALink) {
+  const std::string link = root_ + "/app-link";
+  ASSERT_EQ(symlink(res_.c_str(), link.c_str()), 0);
+  env_.resource_dir = link;
+  auto a = install();
+  for (const auto& dir : {link, res_}) {
+    EXPECT_EQ(a->check_shell(ShellKind::Execute, "explorer", {dir + "/lanvora/logs/"}).index(), 0u) << dir;
+    EXPECT_EQ(a->check_fs_path("write_text_file", dir + "/lanvora/config.json"), std::nullopt) << dir;
+  }
+  EXPECT_EQ(a->check_shell(ShellKind::Execute, "explorer", {root_ + "/lanvora"}).index(), 1u);
 }
 
 TEST_F(ProgramFolder, FileSystemScopeResolvesDotsAndLinks) {

@@ -62,7 +62,7 @@ class Shell : public ::testing::Test {
   // A grant whose lists run the system's sh, for driving real children.
   void install_sh_grant() {
     acl::Capability cap;
-    cap.execute = {{"sh", "sh", {{{"^-c$"}, {"^[\\s\\S]*$"}}}, {}}};
+    cap.execute = {{"sh", "sh", {{{"^-c$"}, {"^.*$"}}}, {}}};
     cap.spawn = cap.execute;
     acl::make_access_check(cap, env_);
   }

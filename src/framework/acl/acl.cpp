@@ -1,13 +1,13 @@
 #include "framework/acl/acl.h"
 
 #include <fnmatch.h>
+#include <regex.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <deque>
-#include <regex>
 
 namespace lanvora::framework::acl {
 namespace {
@@ -63,6 +63,19 @@ std::string regex_escape(std::string_view text) {
   return out;
 }
 
+bool full_match(const std::string& pattern, std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return false;
+  regex_t re;
+  if (::regcomp(&re, pattern.c_str(), REG_EXTENDED) != 0) return false;
+  const std::string subject(text);
+  regmatch_t m[1];
+  // Leftmost-longest: the match found at the start is the longest there is.
+  const bool ok = ::regexec(&re, subject.c_str(), 1, m, 0) == 0 && m[0].rm_so == 0 &&
+                  static_cast<std::size_t>(m[0].rm_eo) == subject.size();
+  ::regfree(&re);
+  return ok;
+}
+
 namespace {
 
 std::string replace_all(std::string text, std::string_view from, const std::string& to) {
@@ -90,7 +103,7 @@ FormResult check_form(const ArgForm& form, const std::vector<std::string>& args,
       return {false, i,
               "Scoped command argument at position " + std::to_string(i) + " must match regex validation " + rule +
                   " but it was not found"};
-    if (!std::regex_match(args[i], std::regex(rule, std::regex::ECMAScript)))
+    if (!(form[i].test ? form[i].test(args[i]) : full_match(rule, args[i])))
       return {false, i,
               "Scoped command argument at position " + std::to_string(i) + " was found, but failed regex validation " +
                   rule};
@@ -177,7 +190,10 @@ bool path_matches(std::string_view pattern, const std::string& resolved, const s
 
 Authority::Authority(Capability capability, std::string resource_dir) : cap_(std::move(capability)) {
   auto resolved = resolve_path(resource_dir);
-  resource_dir_ = resolved ? *resolved : std::move(resource_dir);
+  resource_dir_ = resolved ? *resolved : resource_dir;
+  // Arguments name the folder as the pages got it, or as it resolves.
+  resource_pattern_ = regex_escape(resource_dir);
+  if (resource_dir_ != resource_dir) resource_pattern_ = "(" + resource_pattern_ + "|" + regex_escape(resource_dir_) + ")";
 }
 
 std::optional<std::string> Authority::check_call(std::string_view operation, std::string_view window_label,
@@ -221,12 +237,11 @@ std::variant<ShellCommand, std::string> Authority::check_shell(ShellKind kind, s
     return bad_shape;
   }
 
-  const std::string resource_pattern = regex_escape(resource_dir_);
   std::vector<ArgForm> forms = it->forms;
   if (forms.empty()) forms.emplace_back();
   std::optional<FormResult> best;
   for (const auto& form : forms) {
-    FormResult r = check_form(form, given, name, resource_pattern);
+    FormResult r = check_form(form, given, name, resource_pattern_);
     if (r.ok) {
       best.reset();
       break;

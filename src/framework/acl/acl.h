@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,10 +15,12 @@
 
 namespace lanvora::framework::acl {
 
-// One argument position of a shell entry: a regular expression that the whole argument must
-// match. "$RESOURCE" in it stands for the program folder (inserted escaped).
+// One argument position of a shell entry: a POSIX extended regular expression that the whole
+// argument must match. "$RESOURCE" in it stands for the program folder (inserted escaped). A rule
+// that no regular expression can state has a `test` of its own; `pattern` then only describes it.
 struct ArgRule {
   std::string pattern;
+  std::function<bool(std::string_view)> test = {};
 };
 using ArgForm = std::vector<ArgRule>;
 
@@ -65,6 +68,11 @@ std::optional<std::string> resolve_path(std::string_view path);
 // `text` as a regular expression that matches exactly it.
 std::string regex_escape(std::string_view text);
 
+// Does the whole `text` match the POSIX extended regular expression? The system's matcher keeps
+// its stack flat whatever the length of the text (a backtracking matcher would overflow on a long
+// argument). False for an invalid pattern or a text holding a NUL.
+bool full_match(const std::string& pattern, std::string_view text);
+
 // Does a resolved path match a pattern? `resource_dir` must be resolved already.
 bool path_matches(std::string_view pattern, const std::string& resolved, const std::string& resource_dir);
 
@@ -95,7 +103,8 @@ class Authority {
 
  private:
   Capability cap_;
-  std::string resource_dir_;  // resolved
+  std::string resource_dir_;      // resolved
+  std::string resource_pattern_;  // what "$RESOURCE" stands for in argument rules
   mutable std::mutex mutex_;
   std::vector<std::string> runtime_files_;  // resolved
   std::vector<std::string> runtime_dirs_;   // resolved; their direct entries are allowed

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <regex>
 #include <thread>
 
 #include "framework/acl/acl.h"
@@ -151,7 +150,7 @@ void open(PluginCall& call) {
   std::string error;
   std::optional<platform::Child> child;
   struct stat st {};
-  const bool address = std::regex_search(*target, std::regex(kOpenRule, std::regex::ECMAScript));
+  const bool address = acl::full_match(kOpenRule, *target);
   const bool local_file = !address && target->starts_with('/') && ::stat(target->c_str(), &st) == 0;
   if (!address && !local_file) {
     call.responder.reject(std::string("Scoped command argument at position 0 was found, but failed regex validation ") +
