@@ -45,7 +45,7 @@ bool asset_in_scope(const std::string& path, const std::string& resource_dir) {
   return authority && authority->runtime_allowed(*resolved);
 }
 
-std::string asset_content_type(std::string_view path) {
+std::string local_file_content_type(std::string_view path) {
   const auto slash = path.find_last_of('/');
   const auto dot = path.find_last_of('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "application/octet-stream";

@@ -9,7 +9,6 @@ namespace lanvora::framework {
 // "lanvora-asset://localhost/<percent-encoded absolute path>", only inside its scope: the folder
 // `lanvora/gameList/` of the program folder with everything below it, plus the paths picked in
 // the file chooser during this run (the active grant's run-time additions).
-inline constexpr const char* kAssetScheme = "lanvora-asset";
 
 // The local path named by an address's path part as it arrives, still percent-encoded
 // ("/%2Fhome%2F..."). Nothing when it is malformed, not absolute or holds a NUL.
@@ -18,8 +17,8 @@ std::optional<std::string> asset_path_from_url_path(std::string_view url_path);
 // Is the absolute `path` inside the scope, after resolving ".", ".." and symbolic links?
 bool asset_in_scope(const std::string& path, const std::string& resource_dir);
 
-// The content type for the file's extension (letter case ignored); "application/octet-stream"
-// for an unknown one.
-std::string asset_content_type(std::string_view path);
+// The content type of a local file for the extension (letter case ignored): images only, anything
+// else "application/octet-stream", so that no local document or script runs in a web view.
+std::string local_file_content_type(std::string_view path);
 
 }  // namespace lanvora::framework

@@ -260,18 +260,18 @@ TEST_F(ProgramFolder, AssetScopeIsTheCoverFolder) {
 }
 
 TEST(AssetAddress, PathAndContentType) {
-  using lanvora::framework::asset_content_type;
+  using lanvora::framework::local_file_content_type;
   using lanvora::framework::asset_path_from_url_path;
   EXPECT_EQ(asset_path_from_url_path("/%2Fopt%2Fgame%20dir%2F%E5%B0%81.png"), "/opt/game dir/\xE5\xB0\x81.png");
   EXPECT_EQ(asset_path_from_url_path("/%2Fa/b"), "/a/b");
   EXPECT_EQ(asset_path_from_url_path("/relative%2Fx"), std::nullopt);
   EXPECT_EQ(asset_path_from_url_path("/%2Fa%2"), std::nullopt);
   EXPECT_EQ(asset_path_from_url_path("/%2Fa%00b"), std::nullopt);
-  EXPECT_EQ(asset_content_type("/x/1.PNG"), "image/png");
-  EXPECT_EQ(asset_content_type("/x/1.jpeg"), "image/jpeg");
-  EXPECT_EQ(asset_content_type("/x/1.JPG"), "image/jpeg");
-  EXPECT_EQ(asset_content_type("/x.d/noext"), "application/octet-stream");
-  EXPECT_EQ(asset_content_type("/x/page.html"), "application/octet-stream");
+  EXPECT_EQ(local_file_content_type("/x/1.PNG"), "image/png");
+  EXPECT_EQ(local_file_content_type("/x/1.jpeg"), "image/jpeg");
+  EXPECT_EQ(local_file_content_type("/x/1.JPG"), "image/jpeg");
+  EXPECT_EQ(local_file_content_type("/x.d/noext"), "application/octet-stream");
+  EXPECT_EQ(local_file_content_type("/x/page.html"), "application/octet-stream");
 }
 
 }  // namespace
