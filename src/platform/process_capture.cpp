@@ -1,5 +1,6 @@
 #include "platform/process_capture.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,51 @@ std::optional<Child> spawn_in_folder(const SpawnRequest& request, const std::str
   wrapped.args = {"-C", folder, "--", request.program};
   wrapped.args.insert(wrapped.args.end(), request.args.begin(), request.args.end());
   return spawn(wrapped, error);
+}
+
+std::optional<Captured> capture_until_exit(Child& child, std::string* error) {
+  // While the child runs, the pipes are polled in short rounds so that its end is seen even when
+  // they stay open; after its end only what is already there is read.
+  constexpr int kRoundMs = 50;
+  Captured result;
+  std::string* sinks[2] = {&result.out, &result.err};
+  int fds[2] = {child.stdout_fd(), child.stderr_fd()};
+  std::optional<ExitStatus> ended;
+  char buf[8192];
+  while (fds[0] >= 0 || fds[1] >= 0) {
+    pollfd pfd[2];
+    int which[2];
+    nfds_t n = 0;
+    for (int i = 0; i < 2; ++i)
+      if (fds[i] >= 0) {
+        pfd[n] = {fds[i], POLLIN, 0};
+        which[n++] = i;
+      }
+    const int rc = ::poll(pfd, n, ended ? 0 : kRoundMs);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc < 0) {
+      if (error) *error = os_error_text(errno);
+      return std::nullopt;
+    }
+    if (rc == 0) {
+      if (ended) break;
+      ended = child.wait_until(std::chrono::steady_clock::now());
+      continue;
+    }
+    for (nfds_t k = 0; k < n; ++k) {
+      if (!pfd[k].revents) continue;
+      const ssize_t got = ::read(fds[which[k]], buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        if (error) *error = os_error_text(errno);
+        return std::nullopt;
+      }
+      if (got == 0) fds[which[k]] = -1;
+      else sinks[which[k]]->append(buf, static_cast<std::size_t>(got));
+    }
+  }
+  result.status = ended ? *ended : child.wait();
+  return result;
 }
 
 }  // namespace lanvora::platform

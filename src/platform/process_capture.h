@@ -16,4 +16,10 @@ std::optional<std::string> find_program(std::string_view name);
 // 126 or 127 rather than failing the start.
 std::optional<Child> spawn_in_folder(const SpawnRequest& request, const std::string& folder, std::string* error);
 
+// Reads the child's piped standard output and standard error until it has ended, then takes what
+// is already in the pipes and stops: a program it started in the background that keeps the pipes
+// open (a file manager started by xdg-open) is not waited for. Answers nothing with *error set
+// when a read fails.
+std::optional<Captured> capture_until_exit(Child& child, std::string* error);
+
 }  // namespace lanvora::platform

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -99,6 +100,19 @@ TEST_F(Shell, ExecuteAnswersCodeSignalAndDecodedOutput) {
   r = call(registry_, "shell:execute", {{"program", "sh"}, {"args", {"-c", "kill -9 $$"}}});
   EXPECT_EQ(r.value["code"], nullptr);
   EXPECT_EQ(r.value["signal"], 9);
+}
+
+TEST_F(Shell, ExecuteEndsWithTheProgramNotWithWhatItLeftRunning) {
+  install_sh_grant();
+  // The background child keeps the output pipe open long after the program itself has ended.
+  auto r = call(registry_, "shell:execute", {{"program", "sh"}, {"args", {"-c", "sleep 600 & echo $!; echo done"}}});
+  ASSERT_TRUE(r.ok) << r.value;
+  const std::string out = r.value["stdout"];
+  const pid_t left = std::stoi(out);
+  EXPECT_EQ(out.substr(out.find('\n') + 1), "done\n");
+  EXPECT_EQ(r.value["code"], 0);
+  EXPECT_EQ(kill(left, 0), 0);  // still running: it was not waited for
+  kill(left, SIGKILL);
 }
 
 TEST_F(Shell, SpawnStreamsToTheCallingWindow) {

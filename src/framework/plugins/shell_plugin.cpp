@@ -91,7 +91,7 @@ void execute(PluginCall& call) {
       responder.reject(error);
       return;
     }
-    auto captured = platform::capture(*child, std::nullopt, &error);
+    auto captured = platform::capture_until_exit(*child, &error);
     if (!captured) {
       responder.reject(error);
       return;
