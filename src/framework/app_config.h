@@ -55,10 +55,11 @@ using ServeFn = std::function<std::optional<ServedFile>(const std::string& path)
 struct AppContext {
   AppConfig config;
   const AssetTable* assets = nullptr;
-  AccessCheck access_check;  // permission check of plug-in operations
+  // The permission check of plug-in operations, made once the plug-ins' environment is known.
+  std::function<AccessCheck(const PluginEnv&)> access_check_for;
   ServeFn serve_app_file;    // the embedded interface, by URL path
-  ServeFn serve_asset_file;  // the asset protocol: local files by absolute path, inside its scope
-  std::vector<unsigned char> default_window_icon_rgba;  // 32x32 RGBA, may be empty
+  ServeFn serve_asset_file;  // the asset protocol: local files by their encoded address path
+  std::vector<unsigned char> window_icon_png;  // given to every window; may be empty
 };
 
 }  // namespace lanvora::framework

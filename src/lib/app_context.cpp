@@ -3,7 +3,11 @@
 #include "framework/application.h"
 #include "framework/asset_server.h"
 #include "lib/interface_files.h"
-#include "lib/ui_capability_check.h"
+#include "framework/acl/acl.h"
+#include "lib/capability.h"
+
+extern const unsigned char lanvora_tray_icon_png[];
+extern const std::size_t lanvora_tray_icon_png_size;
 
 namespace lanvora::app {
 
@@ -48,7 +52,10 @@ framework::AppContext build_app_context() {
 
   ctx.serve_app_file = serve_interface_file;
   ctx.serve_asset_file = serve_asset_file;
-  ctx.access_check = ui_capability_check();
+  ctx.access_check_for = [](const framework::PluginEnv& env) {
+    return framework::acl::make_access_check(ui_capability(), env);
+  };
+  ctx.window_icon_png.assign(lanvora_tray_icon_png, lanvora_tray_icon_png + lanvora_tray_icon_png_size);
   return ctx;
 }
 

@@ -1,6 +1,7 @@
 #include "lib/setup_app.h"
 
 #include "core/exe_paths.h"
+#include "framework/plugins/log_plugin.h"
 #include "lib/app_context.h"
 #include "lib/tray_callbacks.h"
 #include "platform/path_constants.h"
@@ -29,6 +30,7 @@ std::optional<std::string> setup_app(framework::App& app) {
   auto settings = log_settings(app.env().identifier);
   if (!settings) return std::string("the executable's folder is unknown, so the log folder cannot be made");
   if (auto err = framework::log::install(*settings)) return err;
+  framework::plugins::register_log_plugin(app.registry(), app.env());
 
   framework::TrayOptions tray;
   tray.id = "main";

@@ -48,10 +48,36 @@ describe('foundation', () => {
     assert.ok(fs.readFileSync(appLog(), 'utf8').startsWith('kept\n'))
   })
 
+  test('the interface mounts under its content-security policy, which blocks other inline scripts', async () => {
+    await waitFor(() => page.eval(`document.querySelector('#__lanvora')?.children.length > 0`), { what: 'the mounted interface' })
+    assert.equal(await page.eval(`document.head.firstElementChild.getAttribute('http-equiv')`), 'Content-Security-Policy')
+    const ran = await page.eval(`new Promise(r => {
+      window.__inline = false
+      const s = document.createElement('script'); s.textContent = 'window.__inline = true'
+      document.body.appendChild(s); setTimeout(() => r(window.__inline), 100) })`)
+    assert.equal(ran, false)
+  })
+
   test('a second start exits 0 and leaves one running launcher', async () => {
     const second = await runOnce(folder, ['--task-auto-start'])
     assert.deepEqual(second, { code: 0, signal: null })
     assert.equal(launcher.exited, null)
     assert.deepEqual(await page.invoke('get_exe_directory'), { ok: true, value: [folder.exe, folder.prog] })
+  })
+})
+
+describe('web view storage', () => {
+  test('local storage survives a restart and is shared by the windows of the profile', async () => {
+    const folder = makeProgramFolder()
+    let launcher = await startLauncher(folder)
+    let page = await launcher.page()
+    await page.eval(`localStorage.setItem('__kzp_persisted_main', '{"kept":true}')`)
+    await page.close()
+    await launcher.stop()
+    launcher = await startLauncher(folder)
+    page = await launcher.page()
+    assert.equal(await page.eval(`localStorage.getItem('__kzp_persisted_main')`), '{"kept":true}')
+    await page.close()
+    await launcher.stop()
   })
 })

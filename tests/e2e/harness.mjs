@@ -90,12 +90,24 @@ export class Launcher {
     return page
   }
 
+  // Ids of the running launchers of this program folder.
+  launcherPids() {
+    const pids = []
+    for (const name of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(name)) continue
+      try { if (fs.readlinkSync(`/proc/${name}/exe`) === this.folder.exe) pids.push(Number(name)) } catch {}
+    }
+    return pids
+  }
+
+  // Asks the launcher to end (as a session's logout does), then clears up Xvfb.
   async stop() {
     if (this.exited) return this.exited
-    try { process.kill(-this.proc.pid, 'SIGTERM') } catch {}
-    const t = setTimeout(() => { try { process.kill(-this.proc.pid, 'SIGKILL') } catch {} }, 10000)
+    for (const pid of this.launcherPids()) { try { process.kill(pid, 'SIGTERM') } catch {} }
+    const t = setTimeout(() => { try { process.kill(-this.proc.pid, 'SIGKILL') } catch {} }, 20000)
     await this.exitPromise
     clearTimeout(t)
+    try { process.kill(-this.proc.pid, 'SIGKILL') } catch {}
     return this.exited
   }
 }

@@ -59,12 +59,20 @@ AppImpl::AppImpl(AppContext context, std::function<bool(CommandRequest, const Ap
     env_.resource_dir = slash == 0 ? "/" : exe->substr(0, slash);
   }
   for (int i = 0; i < argc; ++i) env_.argv.emplace_back(argv[i]);
+  if (context_.access_check_for) access_check_ = context_.access_check_for(env_);
   env_.emit_to = [](const std::string& label, const std::string& event, const nlohmann::json& payload) {
     post([label, event, text = json_text(payload)](AppImpl& app) { app.deliver(label, event, text); });
   };
 }
 
-AppImpl::~AppImpl() = default;
+// Pages go before their profile, so the profile can write local storage out as it closes.
+AppImpl::~AppImpl() {
+  for (auto& [label, w] : windows_) delete w.data();
+  windows_.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete profile_;
+  profile_ = nullptr;
+}
 
 AppHandle AppImpl::handle() const {
   auto emit_to = env_.emit_to;
@@ -218,9 +226,9 @@ void AppImpl::init_profile() {
   profile_->setCachePath(QString::fromStdString(platform::user_cache_dir(context_.config.identifier) + "/webview"));
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
   if (context_.serve_app_file)
-    profile_->installUrlSchemeHandler(kAppScheme, new SchemeHandler(context_.serve_app_file, this));
+    profile_->installUrlSchemeHandler(kAppScheme, new SchemeHandler(context_.serve_app_file, false, this));
   if (context_.serve_asset_file)
-    profile_->installUrlSchemeHandler(kAssetScheme, new SchemeHandler(context_.serve_asset_file, this));
+    profile_->installUrlSchemeHandler(kAssetScheme, new SchemeHandler(context_.serve_asset_file, true, this));
   QWebEngineScript script;
   script.setName(QStringLiteral("ipc-bridge"));
   script.setSourceCode(QString::fromStdString(bridge_script()));
@@ -237,11 +245,15 @@ void AppImpl::deliver(const std::string& label, const std::string& event, const 
   }
 }
 
-bool AppImpl::listens(const std::string& label, const std::string& event) const {
-  auto it = listened_.find(label);
-  if (it == listened_.end()) return false;
+std::vector<std::string> AppImpl::watchers(const std::string& target, const std::string& event) const {
+  std::vector<std::string> out;
+  auto it = listened_.find(target);
+  if (it == listened_.end()) return out;
   auto e = it->second.find(event);
-  return e != it->second.end() && e->second > 0;
+  if (e == it->second.end()) return out;
+  for (auto& [watcher, n] : e->second)
+    if (n > 0 && find(watcher)) out.push_back(watcher);
+  return out;
 }
 
 Responder AppImpl::responder_for(IpcBridge* bridge, int id) {
@@ -278,8 +290,8 @@ void AppImpl::on_invoke(IpcBridge* bridge, int id, const std::string& name, cons
     nlohmann::json object = std::holds_alternative<nlohmann::json>(args) ? std::get<nlohmann::json>(args)
                                                                           : nlohmann::json::object();
     PluginCall call{name, bridge->label(), std::move(object), responder};
-    if (context_.access_check) {
-      if (auto refusal = context_.access_check(call)) {
+    if (access_check_) {
+      if (auto refusal = access_check_(call)) {
         responder.reject(*refusal);
         return;
       }
@@ -296,11 +308,14 @@ void AppImpl::on_invoke(IpcBridge* bridge, int id, const std::string& name, cons
   if (!handler_ || !handler_(std::move(request), handle())) responder.reject("Command " + name + " not found");
 }
 
-// A page that listens for the close request decides: the close waits for its "destroy".
+// The pages that listen for the close request decide: the close waits for a "destroy". The
+// payload names the window, since a page may follow the close of another window (its child).
 void AppImpl::on_close_requested(const std::string& label, bool* accept) {
-  if (destroying_.count(label) || !listens(label, kCloseRequestedEvent)) return;
+  if (destroying_.count(label)) return;
+  const auto pages = watchers(label, kCloseRequestedEvent);
+  if (pages.empty()) return;
   *accept = false;
-  deliver(label, kCloseRequestedEvent, "null");
+  for (const auto& page : pages) deliver(page, kCloseRequestedEvent, json_text({{"label", label}}));
 }
 
 void AppImpl::on_closed(const std::string& label) {
@@ -309,6 +324,8 @@ void AppImpl::on_closed(const std::string& label) {
     if (h.before_close) h.before_close(*this, label);
   windows_.erase(label);
   listened_.erase(label);
+  for (auto& [target, events] : listened_)
+    for (auto& [event, pages] : events) pages.erase(label);
   destroying_.erase(label);
   // Children close with their owner, without asking their pages.
   std::vector<std::string> children;

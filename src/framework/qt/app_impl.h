@@ -58,13 +58,18 @@ class AppImpl final : public QObject, public App {
   bool destroy_window(const std::string& label);
   // Delivers an event to one window ("" = all), payload as JSON text.
   void deliver(const std::string& label, const std::string& event, const std::string& payload);
-  // Events a window's page listens for (kept so a close can be handed to the page first).
-  void listen(const std::string& label, const std::string& event) { ++listened_[label][event]; }
-  void unlisten(const std::string& label, const std::string& event) {
-    auto& n = listened_[label][event];
+  // Events a page (`watcher`) listens for about a window (`target`, often its own): kept so a
+  // close can be handed to the pages that follow it first.
+  void listen(const std::string& watcher, const std::string& target, const std::string& event) {
+    ++listened_[target][event][watcher];
+  }
+  void unlisten(const std::string& watcher, const std::string& target, const std::string& event) {
+    auto& n = listened_[target][event][watcher];
     if (n > 0) --n;
   }
-  bool listens(const std::string& label, const std::string& event) const;
+  bool listens(const std::string& target, const std::string& event) const { return !watchers(target, event).empty(); }
+  // The open windows whose pages listen for `event` about `target`.
+  std::vector<std::string> watchers(const std::string& target, const std::string& event) const;
 
   // Tray icons by id, and the window whose page set each icon's menu.
   struct Tray {
@@ -92,10 +97,11 @@ class AppImpl final : public QObject, public App {
   std::function<bool(CommandRequest, const AppHandle&)> handler_;
   PluginEnv env_;
   PluginRegistry registry_;
+  AccessCheck access_check_;
   std::vector<WindowHooks> hooks_;
   QWebEngineProfile* profile_ = nullptr;
   std::map<std::string, QPointer<WebWindow>> windows_;
-  std::map<std::string, std::map<std::string, int>> listened_;
+  std::map<std::string, std::map<std::string, std::map<std::string, int>>> listened_;  // target, event, watcher
   std::set<std::string> destroying_;
   std::map<std::string, Tray> trays_;
   std::map<std::uint32_t, QPointer<QMenu>> menus_;

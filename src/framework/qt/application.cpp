@@ -16,7 +16,11 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
 
 #include "framework/qt/bridge_script.h"
 #include "framework/qt/app_impl.h"
@@ -38,6 +42,32 @@ void prepare_web_engine_environment() {
   if (const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) flags = std::string(existing) + " " + flags;
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+}
+
+// SIGTERM and SIGINT (a session's logout, a terminal's ^C) end the event loop like the last
+// window closing, so the web view's storage is written out.
+int g_signal_pipe[2] = {-1, -1};
+
+void on_quit_signal(int) {
+  const char b = 1;
+  [[maybe_unused]] auto n = ::write(g_signal_pipe[1], &b, 1);
+}
+
+void quit_on_signals(QObject* owner) {
+  if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+    char buf[16];
+    while (::read(g_signal_pipe[0], buf, sizeof buf) > 0) {
+    }
+    QCoreApplication::quit();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = on_quit_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
 }
 
 }  // namespace
@@ -70,10 +100,16 @@ std::variant<int, std::string> AppBuilder::run(AppContext context, int argc, cha
   QApplication::setQuitOnLastWindowClosed(false);  // the program ends when no window remains
   QApplication::setApplicationName(QString::fromStdString(context.config.identifier));
   QApplication::setApplicationVersion(QString::fromStdString(context.config.version));
+  if (!context.window_icon_png.empty()) {
+    QImage icon;
+    if (icon.loadFromData(context.window_icon_png.data(), static_cast<int>(context.window_icon_png.size()), "PNG"))
+      QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+  }
 
   auto windows = context.config.windows;
   auto* app = new AppImpl(std::move(context), invoke_handler_, argc, argv);
   AppImpl::set_current(app);
+  quit_on_signals(app);
   auto clear = [] { AppImpl::set_current(nullptr); };
 
   for (auto& plugin : plugins_) {

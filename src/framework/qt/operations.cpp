@@ -35,8 +35,6 @@ void register_qt_operations(AppImpl& app) {
   register_event_operations(app);
   register_tray_operations(app);
   register_menu_operations(app);
-  register_dialog_operations(app);
-  register_clipboard_operations(app);
   register_app_operations(app);
 }
 

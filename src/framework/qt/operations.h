@@ -10,7 +10,8 @@ namespace lanvora::framework {
 
 class AppImpl;
 
-// Registers the Qt-based operation groups on the application's registry.
+// Registers the framework's core groups (window, webview, event, tray, menu, app); the dialog
+// and clipboard groups come with their plug-ins (qt_plugins.h).
 void register_qt_operations(AppImpl& app);
 
 void register_window_operations(AppImpl& app);

@@ -14,7 +14,8 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  const std::string path = job->requestUrl().path(QUrl::FullyDecoded).toStdString();
+  const std::string path =
+      job->requestUrl().path(encoded_path_ ? QUrl::FullyEncoded : QUrl::FullyDecoded).toStdString();
   auto file = serve_(path);
   if (!file) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
