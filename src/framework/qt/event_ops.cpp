@@ -24,16 +24,17 @@ std::optional<std::string> target_of(const nlohmann::json& args) {
 }  // namespace
 
 void register_event_operations(AppImpl& app) {
+  // { event, target? }: the window the page follows the event of, its own by default.
   app.registry().add("event:listen", [&app](PluginCall& c) {
     auto event = arg_string(c.args, "event");
     if (!event || event->empty()) return c.responder.reject("missing event name");
-    app.listen(c.window_label, *event);
+    app.listen(c.window_label, target_of(c.args).value_or(c.window_label), *event);
     c.responder.resolve(app.next_resource_id());
   });
   app.registry().add("event:unlisten", [&app](PluginCall& c) {
     auto event = arg_string(c.args, "event");
     if (!event) return c.responder.reject("missing event name");
-    app.unlisten(c.window_label, *event);
+    app.unlisten(c.window_label, target_of(c.args).value_or(c.window_label), *event);
     c.responder.resolve(nullptr);
   });
   app.registry().add("event:emit", [&app](PluginCall& c) {
