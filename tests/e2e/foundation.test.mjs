@@ -26,6 +26,11 @@ describe('foundation', () => {
     await launcher?.stop()
   })
 
+  test('the main page shows its window at start', async () => {
+    await waitFor(async () => (await page.invoke('window:is_visible')).value === true, { what: 'main to be shown' })
+    await page.screenshot('main')
+  })
+
   test('names outside the command set fail with the not-found text', async () => {
     for (const name of ['no_such_command', 'Get_exe_directory', 'get_exe_directory ', 'getexe_directory']) {
       assert.deepEqual(await page.invoke(name), { ok: false, value: `Command ${name} not found` })
@@ -63,6 +68,21 @@ describe('foundation', () => {
     assert.deepEqual(second, { code: 0, signal: null })
     assert.equal(launcher.exited, null)
     assert.deepEqual(await page.invoke('get_exe_directory'), { ok: true, value: [folder.exe, folder.prog] })
+  })
+})
+
+describe('autostart start', () => {
+  test('with --task-auto-start the main window stays hidden', async () => {
+    const folder = makeProgramFolder()
+    const launcher = await startLauncher(folder, { args: ['--task-auto-start'] })
+    const page = await launcher.page()
+    const matches = await page.invoke('cli:cli_matches')
+    assert.equal(matches.value.args['task-auto-start'].value, true)
+    // The page has mounted and decided once the title is rendered.
+    await waitFor(() => page.eval(`!!document.querySelector('#__lanvora h1')`), { what: 'the mounted page' })
+    assert.deepEqual(await page.invoke('window:is_visible'), { ok: true, value: false })
+    await page.close()
+    await launcher.stop()
   })
 })
 
