@@ -1,1 +1,10 @@
 export * from './ipc'
+// The operation groups by name: `import { tray, menu } from '~/platform'` (or each module directly).
+export * as app from './app'
+export * as clipboard from './clipboard'
+export * as dialog from './dialog'
+export * as event from './event'
+export * as menu from './menu'
+export * as tray from './tray'
+export * as webviewWindow from './webviewWindow'
+export * as windows from './window'

@@ -10,8 +10,11 @@
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <nlohmann/json.hpp>
 
 #include "framework/application.h"
 #include "framework/qt/ipc_bridge.h"
@@ -119,6 +122,19 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, Ipc
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   if (config.transparent) page->setBackgroundColor(Qt::transparent);
+  {
+    // The page's own window label, known before its scripts run (window.__ipcWindow.label).
+    QWebEngineScript meta;
+    meta.setName(QStringLiteral("ipc-window"));
+    meta.setSourceCode(QString::fromStdString(
+        "if (window.location.origin === '" + std::string(kAppOrigin) +
+        "') Object.defineProperty(window, '__ipcWindow', { value: Object.freeze({ label: " +
+        nlohmann::json(config.label).dump() + " }) });"));
+    meta.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    meta.setWorldId(QWebEngineScript::MainWorld);
+    meta.setRunsOnSubFrames(false);
+    page->scripts().insert(meta);
+  }
   channel_ = new QWebChannel(page);
   bridge_->setParent(this);
   channel_->registerObject(QStringLiteral("ipc"), bridge_);
