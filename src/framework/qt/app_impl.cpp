@@ -192,7 +192,8 @@ std::optional<std::pair<double, double>> AppImpl::window_size(const std::string&
 }
 
 std::optional<std::string> AppImpl::create_tray(TrayOptions options) {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return std::nullopt;  // no tray host: run without one
+  // Made even without a tray host (the session's panel may come up after an autostart); Qt
+  // shows the icon once one appears, and until then the program runs without a tray.
   QImage image;
   if (!image.loadFromData(options.png.data(), static_cast<int>(options.png.size()), "PNG"))
     return std::string("the tray image could not be decoded");
