@@ -9,7 +9,7 @@ namespace {
 
 std::string base(const char* env, const char* fallback) {
   const char* v = std::getenv(env);
-  // The base directory specification ignores relative values.
+  // The XDG base-directory rules ignore relative values.
   if (v && v[0] == '/') return v;
   return home_dir() + "/" + fallback;
 }

@@ -4,7 +4,7 @@ import { aesGcmDecrypt, aesGcmEncrypt } from '~/core/aesGcm'
 const hex = (s: string) => Uint8Array.from(s.match(/../g) ?? [], b => parseInt(b, 16))
 const toHex = (b: Uint8Array) => Array.from(b, x => x.toString(16).padStart(2, '0')).join('')
 
-// The AES-256 cases of the GCM specification's test vectors, as OpenSSL computes them.
+// The AES-256 cases of the published GCM test vectors, as OpenSSL computes them.
 const K = hex('feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308')
 const IV = hex('cafebabefacedbaddecaf888')
 const P = hex(
