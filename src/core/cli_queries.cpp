@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "platform/path_constants.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 
 namespace lanvora::core {
 namespace {
@@ -25,8 +26,8 @@ std::string query_cli(std::vector<std::string> args, const char* start_error, co
     app_error(start_error);
     return "";
   }
-  if (captured->status.success()) return trim_white_space(from_utf8_lossy(captured->out));
-  app_error(trim_white_space(from_utf8_lossy(captured->err)));
+  if (captured->status.success()) return trim_white_space(platform::from_utf8_lossy(captured->out));
+  app_error(trim_white_space(platform::from_utf8_lossy(captured->err)));
   return failure_marker;
 }
 

@@ -9,11 +9,11 @@
 #include "core/app_log.h"
 #include "core/core_commands.h"
 #include "core/exe_paths.h"
-#include "core/text.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
 #include "platform/path_constants.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 
 namespace lanvora::core {
 namespace {
@@ -58,7 +58,7 @@ class LineReader {
 
  private:
   Result checked(std::string& line, std::string* error) {
-    if (is_valid_utf8(line)) return Result::Line;
+    if (platform::is_valid_utf8(line)) return Result::Line;
     line.clear();
     *error = "stream did not contain valid UTF-8";
     return Result::Error;

@@ -10,35 +10,12 @@
 #include <unistd.h>
 
 #include "platform/exe_path.h"
+#include "platform/utf8.h"
 
 namespace lanvora::platform {
 namespace {
 
 StoreFailure os_failure(int code) { return os_error_text(code); }
-
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t extra;
-    unsigned min;
-    unsigned cp;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { extra = 1; min = 0x80; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; min = 0x800; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; min = 0x10000; cp = c & 0x07; }
-    else return false;
-    if (i + extra >= s.size()) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 // The string escapes of a desktop entry value.
 std::string escape_value(std::string_view s) {
@@ -77,7 +54,7 @@ bool valid_key(std::string_view key) {
 // UTF-8, a line that is neither a comment, a group header nor a key, or a first group of
 // another name.
 std::optional<std::map<std::string, std::string>> parse_desktop_entry(std::string_view text) {
-  if (!valid_utf8(text)) return std::nullopt;
+  if (!is_valid_utf8(text)) return std::nullopt;
   std::map<std::string, std::string> keys;
   std::optional<std::string> group;
   bool first_group = true;
@@ -233,8 +210,8 @@ class XdgAutostartConnection : public AutostartConnection {
     std::vector<std::string> argv{d.program};
     argv.insert(argv.end(), d.arguments.begin(), d.arguments.end());
     for (const auto& text : argv)
-      if (!valid_utf8(text)) return os_failure(EILSEQ);  // a desktop entry holds UTF-8 text only
-    if (!valid_utf8(d.description) || !valid_utf8(d.author) || !valid_utf8(d.working_directory))
+      if (!is_valid_utf8(text)) return os_failure(EILSEQ);  // a desktop entry holds UTF-8 text only
+    if (!is_valid_utf8(d.description) || !is_valid_utf8(d.author) || !is_valid_utf8(d.working_directory))
       return os_failure(EILSEQ);
     bool enabled = !d.logon_triggers.empty() && d.logon_triggers.front();
     std::string text = "[Desktop Entry]\nType=Application\n";

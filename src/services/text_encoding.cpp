@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace lanvora::services {
 namespace {
 
@@ -34,8 +36,6 @@ constexpr std::array<char32_t, 32> kWindows1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_http_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -53,76 +53,6 @@ std::string_view trim(std::string_view s, bool (*ws)(char)) {
   return s;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// The Encoding Standard's UTF-8 decoder in replacement mode: each maximal ill-formed subpart
-// becomes one U+FFFD.
-void decode_utf8(std::string_view in, std::string& out) {
-  char32_t cp = 0;
-  int needed = 0, seen = 0;
-  unsigned lower = 0x80, upper = 0xBF;
-  for (std::size_t i = 0; i < in.size();) {
-    const unsigned b = static_cast<unsigned char>(in[i]);
-    if (needed == 0) {
-      ++i;
-      if (b <= 0x7F) {
-        out += static_cast<char>(b);
-      } else if (b >= 0xC2 && b <= 0xDF) {
-        needed = 1;
-        cp = b & 0x1F;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        if (b == 0xE0) lower = 0xA0;
-        if (b == 0xED) upper = 0x9F;
-        needed = 2;
-        cp = b & 0xF;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        if (b == 0xF0) lower = 0x90;
-        if (b == 0xF4) upper = 0x8F;
-        needed = 3;
-        cp = b & 0x7;
-      } else {
-        append_utf8(out, kReplacement);
-      }
-      continue;
-    }
-    if (b < lower || b > upper) {
-      // The byte is read again as the start of the next sequence.
-      cp = 0;
-      needed = seen = 0;
-      lower = 0x80;
-      upper = 0xBF;
-      append_utf8(out, kReplacement);
-      continue;
-    }
-    ++i;
-    lower = 0x80;
-    upper = 0xBF;
-    cp = (cp << 6) | (b & 0x3F);
-    if (++seen == needed) {
-      append_utf8(out, cp);
-      cp = 0;
-      needed = seen = 0;
-    }
-  }
-  if (needed != 0) append_utf8(out, kReplacement);
-}
-
 void decode_utf16(std::string_view in, bool big_endian, std::string& out) {
   std::optional<char16_t> lead;
   std::size_t i = 0;
@@ -131,23 +61,23 @@ void decode_utf16(std::string_view in, bool big_endian, std::string& out) {
     const char16_t unit = big_endian ? static_cast<char16_t>((b0 << 8) | b1) : static_cast<char16_t>((b1 << 8) | b0);
     if (lead) {
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((static_cast<char32_t>(*lead) - 0xD800) << 10) + (unit - 0xDC00));
+        platform::append_utf8(out, 0x10000 + ((static_cast<char32_t>(*lead) - 0xD800) << 10) + (unit - 0xDC00));
         lead.reset();
         continue;
       }
-      append_utf8(out, kReplacement);
+      platform::append_utf8(out, platform::kReplacementCharacter);
       lead.reset();
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       lead = unit;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      append_utf8(out, kReplacement);
+      platform::append_utf8(out, platform::kReplacementCharacter);
     } else {
-      append_utf8(out, unit);
+      platform::append_utf8(out, unit);
     }
   }
   // A lone lead surrogate or an odd byte at the end.
-  if (lead || i < in.size()) append_utf8(out, kReplacement);
+  if (lead || i < in.size()) platform::append_utf8(out, platform::kReplacementCharacter);
 }
 
 void decode_windows1252(std::string_view in, std::string& out) {
@@ -156,9 +86,9 @@ void decode_windows1252(std::string_view in, std::string& out) {
     if (b < 0x80) {
       out += ch;
     } else if (b < 0xA0) {
-      append_utf8(out, kWindows1252High[b - 0x80]);
+      platform::append_utf8(out, kWindows1252High[b - 0x80]);
     } else {
-      append_utf8(out, b);
+      platform::append_utf8(out, b);
     }
   }
 }
@@ -243,7 +173,7 @@ std::string decode_text(std::string_view bytes, TextEncoding encoding) {
   std::string out;
   out.reserve(bytes.size());
   switch (encoding) {
-    case TextEncoding::Utf8: decode_utf8(bytes, out); break;
+    case TextEncoding::Utf8: out = platform::from_utf8_lossy(bytes); break;
     case TextEncoding::Utf16Le: decode_utf16(bytes, false, out); break;
     case TextEncoding::Utf16Be: decode_utf16(bytes, true, out); break;
     case TextEncoding::Windows1252: decode_windows1252(bytes, out); break;

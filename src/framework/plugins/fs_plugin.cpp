@@ -13,6 +13,7 @@
 #include "framework/plugins/plugin_util.h"
 #include "framework/worker_pool.h"
 #include "platform/exe_path.h"
+#include "platform/utf8.h"
 
 namespace lanvora::framework::plugins {
 namespace {
@@ -156,7 +157,7 @@ json op_read_file(const PluginCall& call, const PluginEnv& env) {
 }
 
 json op_read_text_file(const PluginCall& call, const PluginEnv& env) {
-  return utf8_lossy(read_all(path_of(call, env, "read_text_file")));
+  return platform::from_utf8_lossy(read_all(path_of(call, env, "read_text_file")));
 }
 
 json op_read_dir(const PluginCall& call, const PluginEnv& env) {
@@ -170,10 +171,11 @@ json op_read_dir(const PluginCall& call, const PluginEnv& env) {
     const auto& e = *it;
     std::error_code e1, e2, e3;
     const bool link = e.is_symlink(e1);
-    entries.emplace_back(e.path().filename().string(), json{{"name", utf8_lossy(e.path().filename().string())},
-                                                            {"isDirectory", e.is_directory(e2)},
-                                                            {"isFile", e.is_regular_file(e3)},
-                                                            {"isSymlink", link}});
+    const std::string name = e.path().filename().string();
+    entries.emplace_back(name, json{{"name", platform::from_utf8_lossy(name)},
+                                    {"isDirectory", e.is_directory(e2)},
+                                    {"isFile", e.is_regular_file(e3)},
+                                    {"isSymlink", link}});
   }
   if (ec) throw Failure{"failed to read directory " + path + ": " + os_error(ec.value())};
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

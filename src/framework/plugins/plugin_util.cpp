@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/user_dirs.h"
+#include "platform/utf8.h"
 
 namespace lanvora::framework::plugins {
 namespace {
@@ -16,8 +17,6 @@ std::string lower(std::string_view s) {
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
 }
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
 
@@ -65,47 +64,10 @@ std::variant<std::string, std::string> call_path(const nlohmann::json& args, std
   return Result(std::in_place_index<0>, joined);
 }
 
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    char32_t min = 0;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, min = 0x10000;
-    }
-    bool ok = len > 0 && i + len <= s.size();
-    char32_t cp = ok ? c & (0x7F >> len) : 0;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (ok) {
-      out.append(s.substr(i, len));
-      i += len;
-    } else {
-      out += kReplacement;
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> decode_text(std::string_view bytes, std::string_view encoding) {
   std::string label = lower(encoding);
-  if (label.empty() || label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8") return utf8_lossy(bytes);
+  if (label.empty() || label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8")
+    return platform::from_utf8_lossy(bytes);
   // The Chinese labels name one decoder (GBK), as web pages know them.
   if (label == "gb2312" || label == "gbk" || label == "x-gbk" || label == "chinese" || label == "csgb2312" ||
       label == "iso-ir-58" || label == "gb_2312" || label == "gb_2312-80")
@@ -124,7 +86,7 @@ std::optional<std::string> decode_text(std::string_view bytes, std::string_view 
     if (r != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) continue;
     // An invalid or cut-off sequence: one replacement character, then go on after the byte.
-    out += kReplacement;
+    platform::append_utf8(out, platform::kReplacementCharacter);
     ++in;
     --in_left;
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -24,9 +24,6 @@ bool bool_arg(const nlohmann::json& args, std::string_view key, bool fallback);
 std::variant<std::string, std::string> call_path(const nlohmann::json& args, std::string_view path_key,
                                                  std::string_view base_key, const PluginEnv& env);
 
-// Bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // Bytes in the named encoding (a WHATWG label such as "utf-8", "gb2312", "GBK") as UTF-8, with
 // undecodable bytes replaced by U+FFFD. Nothing for an encoding this system does not know.
 std::optional<std::string> decode_text(std::string_view bytes, std::string_view encoding);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/text.h"
+#include "platform/utf8.h"
 
 namespace lanvora::services::zip {
 namespace {
@@ -19,20 +19,6 @@ constexpr char16_t kCp437High[128] = {
     0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x25A0, 0x00A0};
-
-// Code page 437 maps every byte into the Basic Multilingual Plane.
-void append_utf8(std::string& out, char16_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -56,7 +42,7 @@ void for_each_part(std::string_view name, F&& f) {
 }  // namespace
 
 std::string decode_entry_text(std::string_view raw, bool utf8) {
-  if (utf8) return core::from_utf8_lossy(raw);
+  if (utf8) return platform::from_utf8_lossy(raw);
   std::string out;
   out.reserve(raw.size());
   for (char ch : raw) {
@@ -64,7 +50,7 @@ std::string decode_entry_text(std::string_view raw, bool utf8) {
     if (c < 0x80) {
       out.push_back(ch);
     } else {
-      append_utf8(out, kCp437High[c - 0x80]);
+      platform::append_utf8(out, kCp437High[c - 0x80]);
     }
   }
   return out;
