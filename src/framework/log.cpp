@@ -62,11 +62,6 @@ const char* level_name(Level level) {
   return "ERROR";
 }
 
-std::optional<Level> level_from_number(int n) {
-  if (n < 1 || n > 5) return std::nullopt;
-  return static_cast<Level>(n);
-}
-
 std::string format_record(const Record& record) {
   std::time_t t = std::chrono::system_clock::to_time_t(record.time);
   std::tm tm{};

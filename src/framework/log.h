@@ -47,8 +47,7 @@ using Sink = std::function<void(const Record&)>;
 int add_sink(Sink sink);
 void remove_sink(int id);
 
-// Level names as the interface sends them ("error", "warn"...), and back.
-std::optional<Level> level_from_number(int n);
+// "ERROR", "WARN", "INFO", "DEBUG", "TRACE".
 const char* level_name(Level level);
 
 }  // namespace lanvora::framework::log
