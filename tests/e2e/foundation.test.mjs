@@ -67,6 +67,7 @@ describe('foundation', () => {
     const second = await runOnce(folder, ['--task-auto-start'])
     assert.deepEqual(second, { code: 0, signal: null })
     assert.equal(launcher.exited, null)
+    assert.equal(launcher.launcherPids().length, 1)
     assert.deepEqual(await page.invoke('get_exe_directory'), { ok: true, value: [folder.exe, folder.prog] })
   })
 })
