@@ -87,6 +87,37 @@ describe('autostart start', () => {
   })
 })
 
+describe('end of the program', () => {
+  test('closing main ends the program with its children, though they are hidden', async () => {
+    const folder = makeProgramFolder()
+    const launcher = await startLauncher(folder, { args: ['--task-auto-start'] })
+    const page = await launcher.page()
+    assert.equal((await page.invoke('webview:create_webview_window', {
+      label: 'storage-listener', options: { url: '#/storage-listener', visible: false, parent: 'main' },
+    })).ok, true)
+    page.invoke('window:close').catch(() => {})
+    await waitFor(() => launcher.launcherPids().length === 0, { what: 'the launcher to end' })
+    await page.close().catch(() => {})
+    await launcher.stop()
+  })
+
+  test('a hidden window of its own keeps the program running after main closed', async () => {
+    const folder = makeProgramFolder()
+    const launcher = await startLauncher(folder)
+    const page = await launcher.page()
+    assert.equal((await page.invoke('webview:create_webview_window', {
+      label: 'tool', options: { url: '#/tool', visible: false },
+    })).ok, true)
+    const tool = await launcher.page('tool')
+    page.invoke('window:close').catch(() => {})
+    await waitFor(async () => (await tool.invoke('window:get_all_windows')).value.length === 1, { what: 'main to close' })
+    assert.deepEqual((await tool.invoke('get_exe_directory')).value, [folder.exe, folder.prog])
+    assert.equal(launcher.launcherPids().length, 1)
+    await tool.close()
+    await launcher.stop()
+  })
+})
+
 describe('web view storage', () => {
   test('local storage survives a restart and is shared by the windows of the profile', async () => {
     const folder = makeProgramFolder()
