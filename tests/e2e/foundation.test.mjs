@@ -53,6 +53,17 @@ describe('foundation', () => {
     assert.ok(fs.readFileSync(appLog(), 'utf8').startsWith('kept\n'))
   })
 
+  test('records forwarded by the interface reach the log files only at level error', async () => {
+    assert.equal((await page.invoke('log:log', { level: 3, message: 'e2e info record' })).ok, true)
+    assert.equal((await page.invoke('log:log', { level: 5, message: 'e2e error record' })).ok, true)
+    await waitFor(() => fs.readFileSync(guiLog(), 'utf8').includes('e2e error record'), { what: 'the error record' })
+    for (const file of [guiLog(), appLog()]) {
+      const text = fs.readFileSync(file, 'utf8')
+      assert.match(text, /\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]]+\]\[ERROR\] e2e error record\n/)
+      assert.ok(!text.includes('e2e info record'))
+    }
+  })
+
   test('the interface mounts under its content-security policy, which blocks other inline scripts', async () => {
     await waitFor(() => page.eval(`document.querySelector('#__lanvora')?.children.length > 0`), { what: 'the mounted interface' })
     assert.equal(await page.eval(`document.head.firstElementChild.getAttribute('http-equiv')`), 'Content-Security-Policy')
