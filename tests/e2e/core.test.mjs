@@ -51,12 +51,17 @@ describe('core control from the page', () => {
       ok: false,
       value: 'invalid args `is_server` for command `run_command`: invalid type: string "true", expected a boolean',
     })
-    await page.eval(`window.__server = []; window.__ipc.listen('server-thread-id', m => window.__server.push(m.payload))`)
-    await page.invoke('run_command', { args: ['-s'], is_server: true })
-    const ids = await waitFor(async () => {
+    await page.eval(`window.__server = []; ['server-thread-id', 'server-command-output'].forEach(e =>
+      window.__ipc.listen(e, m => window.__server.push([m.event, m.payload])))`)
+    const clientEvents = (await page.eval('window.__seen')).length
+    assert.deepEqual(await page.invoke('run_command', { args: ['-s'], is_server: true }), { ok: true, value: null })
+    const seen = await waitFor(async () => {
       const s = await page.eval('window.__server')
-      return s.length ? s : null
-    }, { what: 'server-thread-id' })
-    await page.invoke('stop_command', { child_id: ids[0] })
+      return s.length >= 4 ? s : null
+    }, { what: 'the relay-server events' })
+    assert.equal(seen[0][0], 'server-thread-id')
+    assert.deepEqual(seen.slice(1).map(([e]) => e), ['server-command-output', 'server-command-output', 'server-command-output'])
+    assert.equal((await page.eval('window.__seen')).length, clientEvents)
+    await page.invoke('stop_command', { child_id: seen[0][1] })
   })
 })

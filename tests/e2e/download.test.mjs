@@ -33,6 +33,13 @@ describe('core release download from the page', () => {
     zipBytes = fs.readFileSync(zip)
     server = http.createServer((req, res) => {
       requests++
+      if (req.url.includes('cut')) {
+        // Announces the whole zip, sends a part, then drops the connection.
+        res.writeHead(200, { 'Content-Length': zipBytes.length })
+        res.write(zipBytes.subarray(0, 500))
+        setTimeout(() => res.destroy(), 20)
+        return
+      }
       res.writeHead(200, { 'Content-Type': 'application/zip', 'Content-Length': zipBytes.length })
       // Two writes, so the download sees more than one chunk.
       res.write(zipBytes.subarray(0, 1000))
@@ -70,8 +77,18 @@ describe('core release download from the page', () => {
     assert.ok(fs.existsSync(core))
   })
 
-  test('an early end rejects the call with its text', async () => {
-    const r = await page.invoke('download_lanvora_zip', { download_url: 'http://127.0.0.1:9/x.zip', file_name: '../x.zip' })
+  test('a body cut short rejects the call, and nothing is extracted or cached', async () => {
+    const url = `http://127.0.0.1:${server.address().port}/releases/cut.zip`
+    const r = await page.invoke('download_lanvora_zip', { download_url: url, file_name: 'cut.zip' })
     assert.equal(r.ok, false)
+    assert.match(r.value, /^error reading response body for url/)
+    assert.ok(!fs.existsSync(path.join(folder.prog, 'lanvora/cache/cut.zip')))
+  })
+
+  test('a file name that is not a plain name is refused before any request', async () => {
+    const before = requests
+    const r = await page.invoke('download_lanvora_zip', { download_url: `http://127.0.0.1:${server.address().port}/x.zip`, file_name: '../x.zip' })
+    assert.deepEqual(r, { ok: false, value: 'invalid file name' })
+    assert.equal(requests, before)
   })
 })

@@ -67,10 +67,11 @@ describe('foundation', () => {
   test('the interface mounts under its content-security policy, which blocks other inline scripts', async () => {
     await waitFor(() => page.eval(`document.querySelector('#__lanvora')?.children.length > 0`), { what: 'the mounted interface' })
     assert.equal(await page.eval(`document.head.firstElementChild.getAttribute('http-equiv')`), 'Content-Security-Policy')
-    const ran = await page.eval(`new Promise(r => {
+    // An admitted inline script would run as it is appended.
+    const ran = await page.eval(`(() => {
       window.__inline = false
       const s = document.createElement('script'); s.textContent = 'window.__inline = true'
-      document.body.appendChild(s); setTimeout(() => r(window.__inline), 100) })`)
+      document.body.appendChild(s); return window.__inline })()`)
     assert.equal(ran, false)
   })
 
@@ -90,9 +91,10 @@ describe('autostart start', () => {
     const page = await launcher.page()
     const matches = await page.invoke('cli:cli_matches')
     assert.equal(matches.value.args['task-auto-start'].value, true)
-    // The page has mounted and decided once the title is rendered.
     await waitFor(() => page.eval(`!!document.querySelector('#__lanvora h1')`), { what: 'the mounted page' })
-    assert.deepEqual(await page.invoke('window:is_visible'), { ok: true, value: false })
+    // Calls are answered in order: once this chain answers, the page has sent any show it meant to.
+    const visible = await page.eval(`window.__ipc.invoke('cli:cli_matches', {}).then(() => window.__ipc.invoke('window:is_visible', {}))`)
+    assert.equal(visible, false)
     await page.close()
     await launcher.stop()
   })
@@ -107,7 +109,7 @@ describe('end of the program', () => {
       label: 'storage-listener', options: { url: '#/storage-listener', visible: false, parent: 'main' },
     })).ok, true)
     page.invoke('window:close').catch(() => {})
-    await waitFor(() => launcher.launcherPids().length === 0, { what: 'the launcher to end' })
+    assert.deepEqual(await launcher.exitPromise, { code: 0, signal: null })
     await page.close().catch(() => {})
     await launcher.stop()
   })
@@ -136,7 +138,7 @@ describe('web view storage', () => {
     let page = await launcher.page()
     await page.eval(`localStorage.setItem('__kzp_persisted_main', '{"kept":true}')`)
     await page.close()
-    await launcher.stop()
+    assert.deepEqual(await launcher.stop(), { code: 0, signal: null })
     launcher = await startLauncher(folder)
     page = await launcher.page()
     assert.equal(await page.eval(`localStorage.getItem('__kzp_persisted_main')`), '{"kept":true}')
@@ -151,7 +153,7 @@ describe('web view storage', () => {
     await page.invoke('window:set_size', { size: { width: 420, height: 380 } })
     await waitFor(async () => (await page.invoke('window:inner_size')).value.width === 420, { what: 'the new size' })
     await page.close()
-    await launcher.stop()
+    assert.deepEqual(await launcher.stop(), { code: 0, signal: null })
     const state = JSON.parse(fs.readFileSync(path.join(folder.env.XDG_CONFIG_HOME, 'net.lanvora.game/.window-state.json'), 'utf8'))
     assert.deepEqual(state.main, { width: 420, height: 380 })
     launcher = await startLauncher(folder)

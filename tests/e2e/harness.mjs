@@ -11,6 +11,9 @@ export const BIN = process.env.LANVORA_BIN
 export const SCREENSHOTS = process.env.LANVORA_SCREENSHOTS || os.tmpdir()
 export const FIXTURES = process.env.LANVORA_FIXTURES || path.resolve(import.meta.dirname, '../fixtures')
 
+// An error that ends a wait at once (the launcher is gone, waiting longer cannot help).
+export class FatalError extends Error {}
+
 export async function waitFor(check, { timeout = 90000, interval = 100, what = 'condition' } = {}) {
   const end = Date.now() + timeout
   let last
@@ -18,7 +21,10 @@ export async function waitFor(check, { timeout = 90000, interval = 100, what = '
     try {
       const v = await check()
       if (v) return v
-    } catch (e) { last = e }
+    } catch (e) {
+      if (e instanceof FatalError) throw e
+      last = e
+    }
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
     await new Promise((r) => setTimeout(r, interval))
   }
@@ -59,11 +65,29 @@ export function makeProgramFolder() {
   return { root, prog, exe, home, env }
 }
 
+// An X server of its own for each launcher: its display number comes back on a descriptor, so
+// launchers started side by side never race for one.
+async function startXvfb() {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  })
+  const display = await new Promise((resolve, reject) => {
+    let text = ''
+    proc.stdio[3].on('data', (d) => {
+      text += d
+      if (text.includes('\n')) resolve(`:${text.trim()}`)
+    })
+    proc.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)))
+  })
+  return { proc, display }
+}
+
 export class Launcher {
-  constructor(folder, proc, port) {
+  constructor(folder, proc, port, xvfb) {
     this.folder = folder
     this.proc = proc
     this.port = port
+    this.xvfb = xvfb
     this.output = ''
     this.exited = null
     proc.stdout.on('data', (d) => { this.output += d })
@@ -80,7 +104,7 @@ export class Launcher {
   async page(route = '') {
     const want = `lanvora://localhost/index.html${route ? `#/${route}` : ''}`
     const target = await waitFor(async () => {
-      if (this.exited) throw new Error(`launcher exited: ${JSON.stringify(this.exited)}\n${this.output}`)
+      if (this.exited) throw new FatalError(`launcher exited: ${JSON.stringify(this.exited)}\n${this.output}`)
       return (await this.targets()).find((t) => t.type === 'page' && (route ? t.url === want : t.url.startsWith(want) && !t.url.includes('#/') || t.url === want + '#/'))
     }, { what: `page ${want}` })
     const client = await CDP({ port: this.port, target: target.id })
@@ -100,14 +124,16 @@ export class Launcher {
     return pids
   }
 
-  // Asks the launcher to end (as a session's logout does), then clears up Xvfb.
+  // Asks the launcher to end (as a session's logout does) and answers how it ended; then ends
+  // its X server.
   async stop() {
-    if (this.exited) return this.exited
-    for (const pid of this.launcherPids()) { try { process.kill(pid, 'SIGTERM') } catch {} }
-    const t = setTimeout(() => { try { process.kill(-this.proc.pid, 'SIGKILL') } catch {} }, 20000)
-    await this.exitPromise
-    clearTimeout(t)
-    try { process.kill(-this.proc.pid, 'SIGKILL') } catch {}
+    if (!this.exited) {
+      try { process.kill(this.proc.pid, 'SIGTERM') } catch {}
+      const t = setTimeout(() => { try { process.kill(this.proc.pid, 'SIGKILL') } catch {} }, 60000)
+      await this.exitPromise
+      clearTimeout(t)
+    }
+    try { this.xvfb.proc.kill('SIGKILL') } catch {}
     return this.exited
   }
 }
@@ -142,14 +168,14 @@ export class Page {
 
 // Starts the launcher of `folder` with `args`; `extraEnv` adds variables.
 export async function startLauncher(folder, { args = [], extraEnv = {} } = {}) {
+  const xvfb = await startXvfb()
   const port = await freePort()
-  const proc = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', folder.exe, ...args], {
+  const proc = spawn(folder.exe, args, {
     cwd: folder.prog,
-    env: { ...folder.env, ...extraEnv, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
-    detached: true,
+    env: { ...folder.env, ...extraEnv, DISPLAY: xvfb.display, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
-  return new Launcher(folder, proc, port)
+  return new Launcher(folder, proc, port, xvfb)
 }
 
 // Runs the launcher binary of `folder` directly (no Xvfb) and waits for it to end.
