@@ -179,6 +179,9 @@ std::optional<Child> spawn(const SpawnRequest& request, std::string* error) {
     }
     if (rc != 0) return fail(rc);
   }
+  if (!request.cwd.empty()) {
+    if (int rc = posix_spawn_file_actions_addchdir_np(&res.actions, request.cwd.c_str())) return fail(rc);
+  }
   // Descriptors that other threads or libraries opened without O_CLOEXEC stay behind too.
   if (int rc = posix_spawn_file_actions_addclosefrom_np(&res.actions, 3)) return fail(rc);
 

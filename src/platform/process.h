@@ -21,6 +21,7 @@ struct SpawnRequest {
   Stdio in = Stdio::Inherit;
   Stdio out = Stdio::Inherit;
   Stdio err = Stdio::Inherit;
+  std::string cwd;                // working directory of the child; empty: the launcher's
 };
 
 struct ExitStatus {

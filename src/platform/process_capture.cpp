@@ -37,19 +37,6 @@ std::optional<std::string> find_program(std::string_view name) {
   }
 }
 
-std::optional<Child> spawn_in_folder(const SpawnRequest& request, const std::string& folder, std::string* error) {
-  auto env = find_program("env");
-  if (!env) {
-    if (error) *error = os_error_text(ENOENT);
-    return std::nullopt;
-  }
-  SpawnRequest wrapped = request;
-  wrapped.program = *env;
-  wrapped.args = {"-C", folder, "--", request.program};
-  wrapped.args.insert(wrapped.args.end(), request.args.begin(), request.args.end());
-  return spawn(wrapped, error);
-}
-
 std::optional<Captured> capture_until_exit(Child& child, std::string* error) {
   // While the child runs, the pipes are polled in short rounds so that its end is seen even when
   // they stay open; after its end only what is already there is read.

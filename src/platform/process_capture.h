@@ -11,11 +11,6 @@ namespace lanvora::platform {
 // executable regular file of that name in the folders of $PATH. Nothing when there is none.
 std::optional<std::string> find_program(std::string_view name);
 
-// spawn() with `folder` as the child's working directory instead of the launcher's. The child is
-// started through env(1)'s -C, so a program that cannot be run there ends with env's exit code
-// 126 or 127 rather than failing the start.
-std::optional<Child> spawn_in_folder(const SpawnRequest& request, const std::string& folder, std::string* error);
-
 // Reads the child's piped standard output and standard error until it has ended, then takes what
 // is already in the pipes and stops: a program it started in the background that keeps the pipes
 // open (a file manager started by xdg-open) is not waited for. Answers nothing with *error set

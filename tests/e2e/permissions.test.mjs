@@ -82,6 +82,15 @@ describe('permissions', () => {
     await waitFor(async () => !(await labels()).includes('log'), { what: 'the log window gone' })
   })
 
+  test('what a page listened for ends with its document: after a reload a close no longer waits', async () => {
+    await open('cidr')
+    assert.equal((await main.invoke('event:listen', { event: 'lanvora://close-requested', target: 'cidr' })).ok, true)
+    await main.eval('window.__beforeReload = true; location.reload()')
+    await waitFor(() => main.eval('window.__beforeReload === undefined && typeof window.__ipc === "object"'), { what: 'the reloaded page' })
+    assert.equal((await main.invoke('window:close', { label: 'cidr' })).ok, true)
+    await waitFor(async () => !(await labels()).includes('cidr'), { what: 'the cidr window gone' })
+  })
+
   test('files under lanvora/ round-trip and HOME is outside the scope', async () => {
     const text = '{"serverUrl":["tcp://127.0.0.1:11010"],"hostname":"玩家"}\n'
     assert.deepEqual(await main.invoke('fs:write_text_file', { path: 'lanvora/config.json', contents: text, baseDir: 'resource' }),

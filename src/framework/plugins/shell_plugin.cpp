@@ -158,15 +158,22 @@ void open(PluginCall& call) {
     return;
   }
   if (local_file && S_ISREG(st.st_mode) && ::access(target->c_str(), X_OK) == 0) {
-    // A program (a game) starts directly, in its own folder.
+    // A program (a game) starts directly, in its own folder. A file the system cannot run (a
+    // Windows program on a shared drive whose files all carry the execute bit) is never handed to
+    // a shell: it goes to the default handler below.
     request.program = *target;
-    child = platform::spawn_in_folder(request, pathops::dirname(*target), &error);
-  } else if (auto opener = platform::find_program("xdg-open")) {
-    request.program = *opener;
-    request.args = {*target};
+    request.cwd = pathops::dirname(*target);
     child = platform::spawn(request, &error);
-  } else {
-    error = platform::os_error_text(ENOENT);
+    request.cwd.clear();
+  }
+  if (!child) {
+    if (auto opener = platform::find_program("xdg-open")) {
+      request.program = *opener;
+      request.args = {*target};
+      child = platform::spawn(request, &error);
+    } else {
+      error = platform::os_error_text(ENOENT);
+    }
   }
   // The child is reaped in the background; nobody waits for it here.
   if (child) call.responder.resolve(nullptr);

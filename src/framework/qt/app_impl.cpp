@@ -102,6 +102,7 @@ std::optional<std::string> AppImpl::create_window(const WindowConfig& given) {
                                                     const std::string& args, bool bytes) {
     on_invoke(b, id, name, args, bytes);
   });
+  bridge->on_document_started([this](IpcBridge* b) { forget_watcher(b->label()); });
   auto* window = new WebWindow(config, profile_, bridge, nullptr);
   windows_[config.label] = window;
   const std::string label = config.label;
@@ -246,6 +247,11 @@ void AppImpl::deliver(const std::string& label, const std::string& event, const 
   }
 }
 
+void AppImpl::forget_watcher(const std::string& watcher) {
+  for (auto& [target, events] : listened_)
+    for (auto& [event, pages] : events) pages.erase(watcher);
+}
+
 std::vector<std::string> AppImpl::watchers(const std::string& target, const std::string& event) const {
   std::vector<std::string> out;
   auto it = listened_.find(target);
@@ -325,8 +331,7 @@ void AppImpl::on_closed(const std::string& label) {
     if (h.before_close) h.before_close(*this, label);
   windows_.erase(label);
   listened_.erase(label);
-  for (auto& [target, events] : listened_)
-    for (auto& [event, pages] : events) pages.erase(label);
+  forget_watcher(label);
   destroying_.erase(label);
   // Children close with their owner, without asking their pages.
   std::vector<std::string> children;

@@ -67,6 +67,8 @@ class AppImpl final : public QObject, public App {
     auto& n = listened_[target][event][watcher];
     if (n > 0) --n;
   }
+  // Forgets what the page of `watcher` listened for (its document was replaced).
+  void forget_watcher(const std::string& watcher);
   bool listens(const std::string& target, const std::string& event) const { return !watchers(target, event).empty(); }
   // The open windows whose pages listen for `event` about `target`.
   std::vector<std::string> watchers(const std::string& target, const std::string& event) const;

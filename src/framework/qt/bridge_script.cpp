@@ -64,6 +64,7 @@ constexpr const char* kBootstrap = R"JS(
   Object.defineProperty(window, '__ipc', { value: Object.freeze(ipc), writable: false, configurable: false });
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.ipc;
+    bridge.documentStarted();
     bridge.response.connect(onResponse);
     bridge.event.connect(onEvent);
     queue.splice(0).forEach(function (c) { send(c[0], c[1], c[2]); });

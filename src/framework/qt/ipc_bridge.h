@@ -21,6 +21,12 @@ class IpcBridge : public QObject {
   Q_INVOKABLE void invoke(int id, const QString& name, const QString& args, bool bytes) {
     invoke_(this, id, name.toStdString(), args.toStdString(), bytes);
   }
+  // Called by each new document of the page as its bridge comes up (a load, a reload, a page
+  // brought back after its renderer ended): what the old document listened for is gone.
+  Q_INVOKABLE void documentStarted() {
+    if (document_started_) document_started_(this);
+  }
+  void on_document_started(std::function<void(IpcBridge*)> fn) { document_started_ = std::move(fn); }
 
  Q_SIGNALS:
   void response(int id, bool ok, const QString& json);
@@ -29,6 +35,7 @@ class IpcBridge : public QObject {
  private:
   std::string label_;
   InvokeFn invoke_;
+  std::function<void(IpcBridge*)> document_started_;
 };
 
 }  // namespace lanvora::framework

@@ -1,5 +1,7 @@
 #include "framework/qt/operations.h"
 
+#include <cmath>
+
 #include "framework/qt/app_impl.h"
 
 namespace lanvora::framework {
@@ -15,7 +17,10 @@ std::optional<double> arg_number(const nlohmann::json& args, const char* key) {
   if (!args.is_object()) return std::nullopt;
   auto it = args.find(key);
   if (it == args.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
+  // Sizes, positions and ids the pages send are far inside this; beyond it a cast would overflow.
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > 1e9) return std::nullopt;
+  return v;
 }
 
 std::optional<bool> arg_bool(const nlohmann::json& args, const char* key) {

@@ -68,7 +68,7 @@ void on_tray(AppImpl& app, const std::shared_ptr<TrayState>& state, const std::s
   app.registry().add("tray:" + name, [&app, state, op](PluginCall& c) {
     std::string id;
     if (auto rid = arg_number(c.args, "rid")) {
-      auto it = state->ids.find(static_cast<std::uint32_t>(*rid));
+      auto it = state->ids.find(static_cast<std::uint32_t>(static_cast<std::int64_t>(*rid)));
       if (it != state->ids.end()) id = it->second;
     } else if (auto given = arg_string(c.args, "id")) {
       id = *given;
@@ -194,7 +194,7 @@ void register_tray_operations(AppImpl& app) {
   app.registry().add("resources:close", [&app, state](PluginCall& c) {
     auto rid = arg_number(c.args, "rid");
     if (!rid) return c.responder.reject("invalid args `rid` for command `resources:close`");
-    const auto r = static_cast<std::uint32_t>(*rid);
+    const auto r = static_cast<std::uint32_t>(static_cast<std::int64_t>(*rid));
     if (auto m = app.menus().find(r); m != app.menus().end()) {
       QMenu* menu = m->second.data();
       app.menus().erase(m);

@@ -1,6 +1,8 @@
 #include "framework/qt/web_window.h"
 
 #include <QCloseEvent>
+#include <algorithm>
+#include <cmath>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QDesktopServices>
@@ -67,6 +69,12 @@ class DropAwareView : public QWebEngineView {
   }
 };
 
+// Logical pixels as the toolkit takes them; sizes restored from a state file may be anything.
+int pixels(double v, int fallback = 0) {
+  if (!std::isfinite(v)) return fallback;
+  return static_cast<int>(std::clamp(v, -1e6, 1e6));
+}
+
 }  // namespace
 
 QString app_url(const std::string& url) {
@@ -96,16 +104,16 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, Ipc
   setWindowFlags(flags);
   if (config.transparent) setAttribute(Qt::WA_TranslucentBackground);
 
-  const int w = static_cast<int>(config.width), h = static_cast<int>(config.height);
+  const int w = pixels(config.width, 800), h = pixels(config.height, 600);
   resize(w, h);
   if (config.min_width || config.min_height)
-    setMinimumSize(static_cast<int>(config.min_width.value_or(0)), static_cast<int>(config.min_height.value_or(0)));
+    setMinimumSize(pixels(config.min_width.value_or(0)), pixels(config.min_height.value_or(0)));
   if (config.max_width || config.max_height)
-    setMaximumSize(static_cast<int>(config.max_width.value_or(QWIDGETSIZE_MAX)),
-                   static_cast<int>(config.max_height.value_or(QWIDGETSIZE_MAX)));
+    setMaximumSize(config.max_width ? pixels(*config.max_width) : QWIDGETSIZE_MAX,
+                   config.max_height ? pixels(*config.max_height) : QWIDGETSIZE_MAX);
   if (!config.resizable) setFixedSize(w, h);
   if (config.x && config.y) {
-    move(static_cast<int>(*config.x), static_cast<int>(*config.y));
+    move(pixels(*config.x), pixels(*config.y));
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
     move(area.center() - QPoint(w / 2, h / 2));

@@ -94,7 +94,7 @@ void register_webview_operations(AppImpl& app) {
     const double f = w.devicePixelRatioF();
     c.responder.resolve({{"width", w.width() * f}, {"height", w.height() * f}});
   });
-  on_view("webview_position", [](PluginCall& c, WebWindow& w) { c.responder.resolve({{"x", 0}, {"y", 0}}); });
+  on_view("webview_position", [](PluginCall& c, WebWindow&) { c.responder.resolve({{"x", 0}, {"y", 0}}); });
   on_view("set_webview_size", [](PluginCall& c, WebWindow&) { c.responder.resolve(nullptr); });
   on_view("set_webview_position", [](PluginCall& c, WebWindow&) { c.responder.resolve(nullptr); });
   on_view("internal_toggle_devtools", [](PluginCall& c, WebWindow&) { c.responder.resolve(nullptr); });

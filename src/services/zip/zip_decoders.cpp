@@ -202,7 +202,8 @@ class ZstdDecoder final : public StreamDecoder {
     in = in.subspan(ib.pos);
     produced = ob.pos;
     if (ZSTD_isError(rc)) throw ZipError(std::string("invalid Zstandard data: ") + ZSTD_getErrorName(rc));
-    return rc == 0;
+    // 0 ends a frame; an entry may hold several frames one after the other.
+    return rc == 0 && in.empty() && input().done();
   }
 
  private:

@@ -27,6 +27,8 @@ class FileRange {
 
   // The next unread bytes (at least one), or an empty span once the range is used up.
   std::span<const std::uint8_t> next();
+  // Whether every byte of the range has been handed out.
+  bool done() const { return head_ == tail_ && pos_ >= end_; }
   // Exactly `size` bytes; the range running out first throws.
   void read_exact(std::uint8_t* out, std::size_t size);
 

@@ -134,6 +134,12 @@ TEST_F(ExtractCoreZip, Deflate64LongestMatchesAndFarthestDistances) {
   EXPECT_TRUE(read_file(target_ / "long.bin") == read_file(fixture("payload-long")));
 }
 
+TEST_F(ExtractCoreZip, ZstandardEntryOfSeveralFrames) {
+  Run run = extract(fixture("methods/zstd-frames.zip"));
+  ASSERT_EQ(run.error, std::nullopt);
+  EXPECT_TRUE(read_file(target_ / "lanvora-core") == read_file(fixture("payload-core")));
+}
+
 TEST_F(ExtractCoreZip, PrintsItsLinesAndPlacesEntriesByLastName) {
   Run run = extract(fixture("names.zip"));
   ASSERT_EQ(run.error, std::nullopt);

@@ -243,6 +243,11 @@ def method_fixtures(out, core, cli, work):
                                             tool_entry(b"pkg/lanvora-cli", cli, 95)])
     write_zip(os.path.join(out, "zstd.zip"), [tool_entry(b"pkg/lanvora-core", core, 93, MODE_EXEC),
                                               tool_entry(b"pkg/lanvora-cli", cli, 93)])
+    # One entry made of two Zstandard frames one after the other, as parallel compressors write.
+    halves = (core[: len(core) // 2], core[len(core) // 2:])
+    frames = b"".join(compress_with(["zstd", "-q", "-c"], h) for h in halves)
+    write_zip(os.path.join(out, "zstd-frames.zip"), [{"name": b"pkg/lanvora-core", "method": 93, "data": frames,
+                                                      "crc": crc_of(core), "size": len(core)}])
 
 
 def name_fixtures(out):
