@@ -115,7 +115,8 @@ std::optional<std::string> AppImpl::create_window(const WindowConfig& given) {
   QObject::connect(window, &WebWindow::files_dropped, this, [this, label](QStringList paths, QPoint at) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& p : paths) list.push_back(p.toStdString());
-    deliver(label, kDragDropEvent, json_text({{"paths", list}, {"position", {{"x", at.x()}, {"y", at.y()}}}}));
+    deliver_with_followers(label, kDragDropEvent,
+                           json_text({{"paths", list}, {"position", {{"x", at.x()}, {"y", at.y()}}}}));
   });
   window->winId();  // creates the native window, so its screen can be followed
   if (QWindow* handle = window->windowHandle()) {
@@ -123,7 +124,7 @@ std::optional<std::string> AppImpl::create_window(const WindowConfig& given) {
     QObject::connect(handle, &QWindow::screenChanged, this, [this, label, guard](QScreen*) {
       if (!guard) return;
       const double s = guard->devicePixelRatioF();
-      deliver(label, kScaleChangeEvent,
+      deliver_with_followers(label, kScaleChangeEvent,
               json_text({{"scaleFactor", s},
                          {"size", {{"width", guard->width() * s}, {"height", guard->height() * s}}}}));
     });
@@ -245,6 +246,12 @@ void AppImpl::deliver(const std::string& label, const std::string& event, const 
     if (!w || (!label.empty() && l != label)) continue;
     Q_EMIT w->bridge()->event(QString::fromStdString(event), QString::fromStdString(payload));
   }
+}
+
+void AppImpl::deliver_with_followers(const std::string& label, const std::string& event, const std::string& payload) {
+  deliver(label, event, payload);
+  for (const auto& page : watchers(label, event))
+    if (page != label) deliver(page, event, payload);
 }
 
 void AppImpl::forget_watcher(const std::string& watcher) {

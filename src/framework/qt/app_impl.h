@@ -67,6 +67,8 @@ class AppImpl final : public QObject, public App {
     auto& n = listened_[target][event][watcher];
     if (n > 0) --n;
   }
+  // Delivers an event of a window to its own page and to the pages that follow it.
+  void deliver_with_followers(const std::string& label, const std::string& event, const std::string& payload);
   // Forgets what the page of `watcher` listened for (its document was replaced).
   void forget_watcher(const std::string& watcher);
   bool listens(const std::string& target, const std::string& event) const { return !watchers(target, event).empty(); }

@@ -45,8 +45,17 @@ void register_event_operations(AppImpl& app) {
   });
   app.registry().add("event:emit_to", [&app](PluginCall& c) {
     auto event = arg_string(c.args, "event");
+    if (!event || event->empty()) return c.responder.reject("missing event name");
+    // { kind: "Any" } and { kind: "App" } name no window: every window gets the event.
+    auto it = c.args.find("target");
+    const bool everyone = it != c.args.end() && it->is_object() && !target_of(c.args) &&
+                          (arg_string(*it, "kind") == "Any" || arg_string(*it, "kind") == "App");
+    if (everyone) {
+      app.deliver("", *event, payload_text(c));
+      return c.responder.resolve(nullptr);
+    }
     auto target = target_of(c.args);
-    if (!event || event->empty() || !target || target->empty()) return c.responder.reject("missing event or target");
+    if (!target || target->empty()) return c.responder.reject("missing event target");
     app.deliver(*target, *event, payload_text(c));
     c.responder.resolve(nullptr);
   });

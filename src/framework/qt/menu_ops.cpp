@@ -134,14 +134,15 @@ struct Target {
 };
 
 void on_menu(AppImpl& app, const std::string& name, std::function<void(PluginCall&, Target)> op) {
-  app.registry().add("menu:" + name, [&app, op](PluginCall& c) {
+  app.registry().add("menu:" + name, [&app, op, name](PluginCall& c) {
     auto rid = arg_number(c.args, "rid");
-    auto it = rid ? app.menus().find(static_cast<std::uint32_t>(*rid)) : app.menus().end();
+    auto it = rid ? app.menus().find(static_cast<std::uint32_t>(static_cast<std::int64_t>(*rid))) : app.menus().end();
     if (it == app.menus().end() || !it->second) return c.responder.reject("menu not found");
     Target t{it->second.data(), nullptr};
     if (auto id = arg_string(c.args, "id")) {
       t.item = find_item(t.menu, *id);
-      if (!t.item) return c.responder.reject("menu item not found: " + *id);
+      // `get` answers null for an item it does not know; the other operations need one.
+      if (!t.item) return name == "get" ? c.responder.resolve(nullptr) : c.responder.reject("menu item not found: " + *id);
     }
     op(c, t);
   });
