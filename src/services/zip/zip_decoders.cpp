@@ -133,7 +133,8 @@ class LzmaDecoder final : public StreamDecoder {
  public:
   // XZ: the container carries its own header and checks.
   explicit LzmaDecoder(FileRange input) : StreamDecoder(std::move(input)) {
-    check(lzma_stream_decoder(&strm_, UINT64_MAX, 0), "cannot start the XZ decoder");
+    // An entry may hold several XZ streams one after the other.
+    check(lzma_stream_decoder(&strm_, UINT64_MAX, LZMA_CONCATENATED), "cannot start the XZ decoder");
   }
   // LZMA: a 4-byte header (encoder version, properties size) and the 5-byte properties precede
   // the raw stream; the end marker is announced by a flag, otherwise the declared size ends it.
@@ -170,7 +171,8 @@ class LzmaDecoder final : public StreamDecoder {
     strm_.avail_in = in.size();
     strm_.next_out = out;
     strm_.avail_out = size;
-    lzma_ret rc = lzma_code(&strm_, LZMA_RUN);
+    // Once the last input is handed over, FINISH lets the decoder tell a complete end.
+    lzma_ret rc = lzma_code(&strm_, input().done() ? LZMA_FINISH : LZMA_RUN);
     in = in.subspan(static_cast<std::size_t>(strm_.next_in - in.data()));
     produced = static_cast<std::size_t>(strm_.next_out - out);
     if (rc == LZMA_STREAM_END) return true;

@@ -134,10 +134,12 @@ TEST_F(ExtractCoreZip, Deflate64LongestMatchesAndFarthestDistances) {
   EXPECT_TRUE(read_file(target_ / "long.bin") == read_file(fixture("payload-long")));
 }
 
-TEST_F(ExtractCoreZip, ZstandardEntryOfSeveralFrames) {
-  Run run = extract(fixture("methods/zstd-frames.zip"));
-  ASSERT_EQ(run.error, std::nullopt);
-  EXPECT_TRUE(read_file(target_ / "lanvora-core") == read_file(fixture("payload-core")));
+TEST_F(ExtractCoreZip, EntriesOfSeveralZstandardFramesOrXzStreams) {
+  for (const char* zip : {"methods/zstd-frames.zip", "methods/xz-streams.zip"}) {
+    Run run = extract(fixture(zip));
+    ASSERT_EQ(run.error, std::nullopt) << zip;
+    EXPECT_TRUE(read_file(target_ / "lanvora-core") == read_file(fixture("payload-core"))) << zip;
+  }
 }
 
 TEST_F(ExtractCoreZip, PrintsItsLinesAndPlacesEntriesByLastName) {

@@ -246,6 +246,9 @@ def method_fixtures(out, core, cli, work):
     # One entry made of two Zstandard frames one after the other, as parallel compressors write.
     halves = (core[: len(core) // 2], core[len(core) // 2:])
     frames = b"".join(compress_with(["zstd", "-q", "-c"], h) for h in halves)
+    streams = b"".join(compress_with(["xz", "--format=xz", "-c"], h) for h in halves)
+    write_zip(os.path.join(out, "xz-streams.zip"), [{"name": b"pkg/lanvora-core", "method": 95, "data": streams,
+                                                     "crc": crc_of(core), "size": len(core)}])
     write_zip(os.path.join(out, "zstd-frames.zip"), [{"name": b"pkg/lanvora-core", "method": 93, "data": frames,
                                                       "crc": crc_of(core), "size": len(core)}])
 
