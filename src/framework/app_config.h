@@ -40,7 +40,6 @@ struct AppConfig {
   std::string version;
   std::string identifier;
   std::vector<WindowConfig> windows;
-  std::string csp;  // policy directives; the served documents' script hashes are added to it
   nlohmann::json plugin_settings = nlohmann::json::object();  // by plug-in name
 };
 

@@ -44,7 +44,6 @@ framework::AppContext build_app_context() {
   main.drag_drop = true;
   cfg.windows.push_back(main);
 
-  cfg.csp = content_security_policy();
   cfg.plugin_settings = {
       {"cli",
        {{"description", "lanvora game CLI Plugin"},
