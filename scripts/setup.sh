@@ -29,6 +29,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The interface's build tools (Vite 7) need Node.js 20.19 or newer; Debian 12's own is 18.
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "Node.js 20.19 or newer is needed to build the interface; found $(node --version)" >&2
+  exit 1
+fi
+
 npm_install() {
   local dir=$1
   [ -f "$dir/package.json" ] || return 0
