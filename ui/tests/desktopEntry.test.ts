@@ -1,0 +1,68 @@
+import { describe, expect, it } from 'vitest'
+import { desktopEntryProgram, execArguments, resolveDroppedFiles } from '~/core/desktopEntry'
+import { DEFAULT_COVER, dropEntries, splitDrop } from '~/core/gameList'
+
+const entry = (exec: string, extra = '') => `[Desktop Entry]\nType=Application\nName=Game\n${extra}Exec=${exec}\n`
+
+describe('execArguments', () => {
+  it.each<[string, string[]]>([
+    ['/usr/games/game', ['/usr/games/game']],
+    ['/usr/games/game %U', ['/usr/games/game']],
+    ['/usr/games/game --file=%f -x', ['/usr/games/game', '--file=', '-x']],
+    ['"/opt/My Game/run" %F', ['/opt/My Game/run']],
+    ['"/opt/a \\"b\\" \\$c \\`d\\` \\\\e" arg', ['/opt/a "b" $c `d` \\e', 'arg']],
+    ['/opt/100%%/run', ['/opt/100%/run']],
+    ['  /opt/game\t-a  ', ['/opt/game', '-a']],
+    ['', []],
+  ])('%j', (exec, args) => expect(execArguments(exec)).toEqual(args))
+})
+
+describe('desktopEntryProgram', () => {
+  it.each<[string, string, string]>([
+    ['the program of Exec', entry('/opt/game/start.sh %u'), '/opt/game/start.sh'],
+    ['string escapes undone before the quoting', entry('"/opt/my\\sgame/run"'), '/opt/my game/run'],
+    ['a doubled backslash inside quotes', entry('"/opt/a\\\\\\\\b"'), '/opt/a\\b'],
+    ['TryExec is not Exec', '[Desktop Entry]\nTryExec=/bin/false\nExec = /opt/x\n', '/opt/x'],
+    ['Exec of another group is ignored', '[Desktop Action new]\nExec=/opt/other\n[Desktop Entry]\nName=x\n', ''],
+    ['Windows line ends', '[Desktop Entry]\r\nExec=/opt/crlf -a\r\n', '/opt/crlf'],
+    ['no Exec (a link entry)', '[Desktop Entry]\nType=Link\nURL=https://example.invalid/\n', ''],
+    ['not a desktop entry at all', '\u0000\u0001binary', ''],
+  ])('%s', (_, text, program) => expect(desktopEntryProgram(text)).toBe(program))
+})
+
+describe('a drop of launchers', () => {
+  it('names and ids every dropped file; odd characters stay plain text', async () => {
+    const odd = "/home/u/Desktop/it's $HOME (x) [y].desktop"
+    const files: Record<string, string> = {
+      '/home/u/Desktop/One.desktop': entry('/opt/one/one %U'),
+      [odd]: entry('"/opt/it\'s \\$HOME (x) [y]/run" %f'),
+    }
+    const paths = ['/home/u/Desktop/One.desktop', '/home/u/Desktop/Site.url', odd, '/opt/game/game.x86_64']
+    const { urls, others } = splitDrop(paths)
+    const resolved = await resolveDroppedFiles(others, async p => files[p])
+    expect(dropEntries(5, resolved, urls)).toEqual([
+      { id: '5-0', name: 'One', exePath: '/opt/one/one', showImg: DEFAULT_COVER },
+      { id: '5-1', name: "it's $HOME (x) [y]", exePath: "/opt/it's $HOME (x) [y]/run", showImg: DEFAULT_COVER },
+      { id: '5-2', name: 'game', exePath: '/opt/game/game.x86_64', showImg: DEFAULT_COVER },
+      { id: '5-0-url', name: 'Site', exePath: '/home/u/Desktop/Site.url', showImg: DEFAULT_COVER },
+    ])
+  })
+
+  it('fails as a whole when a desktop entry cannot be read', async () => {
+    const read = async (p: string) => {
+      if (p.endsWith('Bad.desktop')) throw new Error('forbidden path')
+      return entry('/opt/x')
+    }
+    await expect(resolveDroppedFiles(['/d/Ok.desktop', '/d/Bad.desktop'], read)).rejects.toThrow('forbidden path')
+  })
+
+  it('reads only desktop entries', async () => {
+    const read = async (p: string) => {
+      throw new Error(`read ${p}`)
+    }
+    expect(await resolveDroppedFiles(['/d/game', '/d/notes.txt'], read)).toEqual([
+      { TargetPath: '', LinkFile: '/d/game' },
+      { TargetPath: '', LinkFile: '/d/notes.txt' },
+    ])
+  })
+})
