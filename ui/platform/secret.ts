@@ -46,9 +46,10 @@ function fromBase64(text: string): Uint8Array | null {
  * protected form, so that writing back an unchanged state leaves the record as it was. The empty
  * text stays empty. Throws when the key is not loaded: a password is never stored in clear.
  */
-export function protectSecret(clear: string, previous?: string): string {
+export function protectSecret(clear: string, previous?: unknown): string {
+  // Checked first: an unreadable protected value reads as "" and must survive an unchanged write.
+  if (typeof previous === 'string' && isProtected(previous) && restoreSecret(previous) === clear) return previous
   if (clear === '') return ''
-  if (previous !== undefined && isProtected(previous) && restoreSecret(previous) === clear) return previous
   if (!key) throw new Error(KEY_MISSING)
   const nonce = crypto.getRandomValues(new Uint8Array(12))
   const sealed = aesGcmEncrypt(key, nonce, new TextEncoder().encode(clear))

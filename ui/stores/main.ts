@@ -1,7 +1,28 @@
 import { defineStore } from 'pinia'
+import { fromPersistedRecord, toPersistedRecord, type PasswordCodec } from '~/core/persistedRecord'
+import { defaultState, PERSIST_KEY, STORE_ID, type MainState } from '~/core/settings'
+import { protectSecret, restoreSecret } from '~/platform/secret'
 
-// The interface's settings; persisted in local storage under `__kzp_persisted_main`.
-export const useMainStore = defineStore('main', {
-  state: () => ({}),
-  persist: true,
+const codec: PasswordCodec = { protect: protectSecret, restore: restoreSecret }
+
+function storedRecord(): string | null {
+  try {
+    return window.localStorage.getItem(PERSIST_KEY)
+  }
+  catch {
+    return null
+  }
+}
+
+// The interface's settings, one instance per window. Persisted in local storage under
+// "__kzp_persisted_main" (key template from the boot configuration), the room passwords
+// protected; other windows' changes arrive through storage events (`$hydrate`).
+export const useMainStore = defineStore(STORE_ID, {
+  state: (): MainState => defaultState(),
+  persist: {
+    serializer: {
+      serialize: state => toPersistedRecord(state as MainState, storedRecord(), codec),
+      deserialize: text => fromPersistedRecord(text, codec),
+    },
+  },
 })

@@ -1,0 +1,68 @@
+// Small operations that several pages share. Plain functions: no DOM, no native calls.
+
+/** A settled result: [null, value] when fulfilled, [reason, undefined] when rejected. */
+export type Settled<T, E = unknown> = [null, T] | [E, undefined]
+
+/**
+ * Waits for `promise` and never rejects. A rejection without a reason (undefined or null) would
+ * read as success to callers that test the first element, so it becomes an Error.
+ */
+export async function awaitTo<T, E = unknown>(promise: Promise<T>): Promise<Settled<T, E>> {
+  try {
+    return [null, await promise]
+  }
+  catch (reason) {
+    return [(reason ?? new Error('rejected without a reason')) as E, undefined]
+  }
+}
+
+export interface Debouncer {
+  /** Cancels the pending run, if any, and runs `fn` once `delay` ms pass without a further call. */
+  (fn: () => void): void
+  /** Drops the pending run. */
+  cancel(): void
+}
+
+export function makeDebouncer(delay: number): Debouncer {
+  let timer: ReturnType<typeof setTimeout> | undefined
+  const cancel = () => {
+    if (timer !== undefined) clearTimeout(timer)
+    timer = undefined
+  }
+  const schedule = (fn: () => void) => {
+    cancel()
+    timer = setTimeout(() => {
+      timer = undefined
+      fn()
+    }, delay)
+  }
+  return Object.assign(schedule, { cancel })
+}
+
+const PROTOCOLS = ['tcp', 'udp', 'ws', 'wss', 'srv', 'schema'] as const
+
+/** The protocols offered for relay servers and direct connections; a fresh list each call. */
+export function protocolList(): string[] {
+  return [...PROTOCOLS]
+}
+
+/** Every protocol joined with every server, protocols outer: tcp://A, tcp://B, udp://A, ... */
+export function peerUrls(protocols: readonly string[], servers: readonly string[], separator: string): string[] {
+  return protocols.flatMap(p => servers.map(s => `${p}${separator}${s}`))
+}
+
+const RESERVED_NAMES = new Set([
+  'CON', 'PRN', 'AUX', 'NUL',
+  ...Array.from({ length: 9 }, (_, i) => `COM${i + 1}`),
+  ...Array.from({ length: 9 }, (_, i) => `LPT${i + 1}`),
+])
+// At least one allowed character, then a last one that is neither a space nor a dot.
+// eslint-disable-next-line no-control-regex
+const FILE_NAME = /^[^<>:"/\\|?*\u0000-\u001F]+[^<>:"/\\|?*\u0000-\u001F .]$/
+
+/** True when `name` can serve as a Windows file name (saved rooms keep that rule on every system). */
+export function isValidFileName(name: string): boolean {
+  if (name.length > 255) return false
+  if (RESERVED_NAMES.has(name.toUpperCase())) return false
+  return FILE_NAME.test(name)
+}
