@@ -24,9 +24,11 @@ class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
 
-  enum class Result { Line, End, Error };
+  // Invalid: the line was not UTF-8 and is dropped; reading goes on with the next one.
+  // Error: the pipe could not be read.
+  enum class Result { Line, End, Invalid, Error };
 
-  // On Error, *error holds the description and the line's bytes are dropped.
+  // On Invalid and Error, *error holds the description and the line's bytes are dropped.
   Result next(std::string& line, std::string* error) {
     line.clear();
     for (;;) {
@@ -61,7 +63,7 @@ class LineReader {
     if (platform::is_valid_utf8(line)) return Result::Line;
     line.clear();
     *error = "stream did not contain valid UTF-8";
-    return Result::Error;
+    return Result::Invalid;
   }
 
   // Refills the buffer; len_ == 0 at the end of the output.
@@ -117,6 +119,11 @@ void core_runner_thread(RunnerCaptures c) {
   for (;;) {
     auto r = reader.next(line, &error);
     if (r == LineReader::Result::End) break;
+    // One undecodable line must not silence the core: it is recorded and dropped alone.
+    if (r == LineReader::Result::Invalid) {
+      app_error("error reading line: " + error);
+      continue;
+    }
     if (r == LineReader::Result::Error) {
       app_error("error reading line: " + error);
       drain = true;

@@ -106,20 +106,28 @@ TEST_F(CoreRunner, ArgumentsReachTheCoreOneEachAndEchoUnquoted) {
   EXPECT_TRUE(ProgramFolder::argv(folder.core(), none.events()[0].second.get<std::uint32_t>()).empty());
 }
 
-TEST_F(CoreRunner, InvalidUtf8EndsTheLinesButTheCoreRunsOn) {
+TEST_F(CoreRunner, InvalidUtf8LineIsDroppedAndTheLinesGoOn) {
   RecordLog records;
   StreamCapture out(1);
-  // After the bad line the core writes far more than a pipe holds, then exits normally: it is
-  // only recorded as exited with 0 if nobody closed its pipe under it.
-  auto got = run_to_end(R"(printf 'first\n\377bad\nafter\n'
+  // The bad lines are dropped one by one, each with its record; what follows them still comes,
+  // also when it is more than a pipe holds.
+  constexpr int kFiller = 4000;
+  auto got = run_to_end(R"(printf 'first\n\377bad\nafter\n\342\202\n'
 i=0; while [ $i -lt 4000 ]; do echo "filler line $i ............................................................"; i=$((i+1)); done
-exit 0)",
-                        {}, 1);
+printf 'last \300\257')",
+                        {}, 2 + kFiller);
   auto pid = got.at(0).second.get<std::uint32_t>();
   EXPECT_EQ(read_file(ProgramFolder::exit_file(folder.core(), pid)), "0\n");
-  EXPECT_EQ(got, (std::vector<EventLog::Event>{{"thread-id", pid}, {"command-output", ""}, {"command-output", "first"}}));
-  EXPECT_THAT(records.records(), ElementsAre("app_lib|error reading line: stream did not contain valid UTF-8"));
-  EXPECT_TRUE(out.wait_for("end\n"));
+  ASSERT_TRUE(out.wait_for("end\n"));
+  got = events.events();
+  ASSERT_EQ(got.size(), 4u + kFiller);
+  EXPECT_EQ(got[2], EventLog::Event("command-output", "first"));
+  EXPECT_EQ(got[3], EventLog::Event("command-output", "after"));
+  for (int i = 0; i < kFiller; ++i)
+    ASSERT_EQ(got[4 + i].second, "filler line " + std::to_string(i) +
+                                     " ............................................................");
+  const std::string record = "app_lib|error reading line: stream did not contain valid UTF-8";
+  EXPECT_THAT(records.records(), ElementsAre(record, record, record));
 }
 
 TEST_F(CoreRunner, MissingCoreGivesNoEvent) {
