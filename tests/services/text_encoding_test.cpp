@@ -47,7 +47,23 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"surrogate encoded in UTF-8", std::nullopt, "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         DecodeCase{"overlong and truncated at the end", std::nullopt, "\xC0\xAF\xF0\x9F\x98",
                    "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        DecodeCase{"empty body", "text/plain; charset=utf-16le", "", ""}),
+        DecodeCase{"empty body", "text/plain; charset=utf-16le", "", ""},
+        DecodeCase{"a parameter without a value", "text/plain; charset=latin1; bad", kLatin, "caf\xEF\xBF\xBD \xEF\xBF\xBD"},
+        DecodeCase{"an unterminated quote", "text/plain; charset=\"latin1", kLatin, "caf\xEF\xBF\xBD \xEF\xBF\xBD"},
+        DecodeCase{"an empty value", "text/html;charset=;charset=latin1", kLatin, "caf\xEF\xBF\xBD \xEF\xBF\xBD"},
+        DecodeCase{"trailing semicolon and spaces", "text/plain ; charset=latin1 ; ", kLatin, kLatinAsUtf8},
+        DecodeCase{"gbk", "application/json; charset=gbk", "\xC4\xE3\xBA\xC3 ok", "\xE4\xBD\xA0\xE5\xA5\xBD ok"},
+        DecodeCase{"gb2312 is gb18030 with its euro sign", "text/plain; charset=GB2312", "\x80\x81\x30\x81\x30",
+                   "\xE2\x82\xAC\xC2\x80"},
+        DecodeCase{"gbk bad lead byte before ASCII", "text/plain; charset=x-gbk", "\xFF" "a\x81", "\xEF\xBF\xBD" "a\xEF\xBF\xBD"},
+        DecodeCase{"big5", "text/plain; charset=big5", "\xA7\x41\xA6\x6E", "\xE4\xBD\xA0\xE5\xA5\xBD"},
+        DecodeCase{"shift_jis", "text/plain; charset=Shift_JIS", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        DecodeCase{"euc-jp", "text/plain; charset=euc-jp", "\xC6\xFC", "\xE6\x97\xA5"},
+        DecodeCase{"iso-2022-jp", "text/plain; charset=iso-2022-jp", "a\x1B$B\x46\x7C\x1B(Bb", "a\xE6\x97\xA5" "b"},
+        DecodeCase{"euc-kr", "text/plain; charset=ks_c_5601-1987", "\xC7\xD1", "\xED\x95\x9C"},
+        DecodeCase{"replacement for any content", "text/plain; charset=iso-2022-kr", "abc", "\xEF\xBF\xBD"},
+        DecodeCase{"replacement of nothing", "text/plain; charset=hz-gb-2312", "", ""},
+        DecodeCase{"a byte-order mark beats replacement", "text/plain; charset=replacement", "\xEF\xBB\xBFok", "ok"}),
     [](const auto& info) { return testing::case_name(info.param.what); });
 
 TEST(EncodingLabels, AliasesCaseAndWhitespace) {
@@ -57,9 +73,44 @@ TEST(EncodingLabels, AliasesCaseAndWhitespace) {
   EXPECT_EQ(encoding_for_label("UnicodeFFFE"), TextEncoding::Utf16Be);
   EXPECT_EQ(encoding_for_label("ascii"), TextEncoding::Windows1252);
   EXPECT_EQ(encoding_for_label("utf 8"), std::nullopt);
-  EXPECT_EQ(charset_of_content_type("text/html;charset=;charset=latin1"), "latin1");
+  EXPECT_EQ(encoding_for_label("iso-8859-8-i"), TextEncoding::Iso8859_8I);
+  EXPECT_EQ(encoding_for_label("x-user-defined"), TextEncoding::XUserDefined);
+  EXPECT_EQ(charset_of_content_type("text/html;charset=\"a\\\"b\";charset=latin1"), "a\"b");
   EXPECT_EQ(charset_of_content_type("text /html; charset=latin1"), std::nullopt);
   EXPECT_EQ(charset_of_content_type("/html; charset=latin1"), std::nullopt);
+}
+
+struct LegacyByte {
+  const char* label;
+  char byte;
+  const char* text;  // UTF-8
+};
+
+// One telling byte of each single-byte encoding, so a decoder that the system does not know
+// or that reads the wrong table shows.
+TEST(SingleByteEncodings, DecodeTheirHighHalf) {
+  for (const auto& c : {
+           LegacyByte{"ibm866", '\x80', "\xD0\x90"},          LegacyByte{"iso-8859-2", '\xA3', "\xC5\x81"},
+           LegacyByte{"iso-8859-3", '\xA1', "\xC4\xA6"},      LegacyByte{"iso-8859-3", '\xA5', "\xEF\xBF\xBD"},
+           LegacyByte{"iso-8859-4", '\xA2', "\xC4\xB8"},      LegacyByte{"iso-8859-5", '\xB0', "\xD0\x90"},
+           LegacyByte{"iso-8859-6", '\xC7', "\xD8\xA7"},      LegacyByte{"iso-8859-7", '\xC1', "\xCE\x91"},
+           LegacyByte{"iso-8859-8", '\xE0', "\xD7\x90"},      LegacyByte{"logical", '\xE0', "\xD7\x90"},
+           LegacyByte{"iso-8859-10", '\xA1', "\xC4\x84"},     LegacyByte{"iso-8859-13", '\xA1', "\xE2\x80\x9D"},
+           LegacyByte{"iso-8859-14", '\xA1', "\xE1\xB8\x82"}, LegacyByte{"iso-8859-15", '\xA4', "\xE2\x82\xAC"},
+           LegacyByte{"iso-8859-16", '\xA1', "\xC4\x84"},     LegacyByte{"koi8-r", '\xC1', "\xD0\xB0"},
+           LegacyByte{"koi8-u", '\xAE', "\xD1\x9E"},          LegacyByte{"macintosh", '\x80', "\xC3\x84"},
+           LegacyByte{"tis-620", '\xA1', "\xE0\xB8\x81"},    LegacyByte{"windows-1250", '\x8A', "\xC5\xA0"},
+           LegacyByte{"windows-1250", '\x81', "\xC2\x81"},    LegacyByte{"windows-1251", '\xC0', "\xD0\x90"},
+           LegacyByte{"windows-1253", '\xC1', "\xCE\x91"},    LegacyByte{"windows-1253", '\xAA', "\xEF\xBF\xBD"},
+           LegacyByte{"latin5", '\xD0', "\xC4\x9E"},          LegacyByte{"windows-1255", '\xE0', "\xD7\x90"},
+           LegacyByte{"windows-1256", '\xC7', "\xD8\xA7"},    LegacyByte{"windows-1257", '\xC0', "\xC4\x84"},
+           LegacyByte{"windows-1258", '\xC3', "\xC4\x82"},    LegacyByte{"x-mac-ukrainian", '\x80', "\xD0\x90"},
+           LegacyByte{"x-user-defined", '\x80', "\xEF\x9E\x80"},
+       }) {
+    auto encoding = encoding_for_label(c.label);
+    ASSERT_TRUE(encoding) << c.label;
+    EXPECT_EQ(decode_text(std::string("a") + c.byte, *encoding), std::string("a") + c.text) << c.label;
+  }
 }
 
 }  // namespace
