@@ -46,6 +46,28 @@ bool is_web_scheme(std::string_view url) {
   return iequals(scheme, "http") || iequals(scheme, "https");
 }
 
+// The URL Standard's percent-encode sets beyond the C0 controls and every non-ASCII byte.
+constexpr std::string_view kFragmentSet = " \"<>`";
+constexpr std::string_view kQuerySet = " \"#<>'";  // the set of special schemes' queries
+constexpr std::string_view kPathSet = " \"#<>?`{}";
+
+std::string percent_encode(std::string_view part, std::string_view set) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(part.size());
+  for (char c : part) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b > 0x7E || set.find(static_cast<char>(b)) != std::string_view::npos) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
 // Adds the test CA file to the roots curl has already loaded, so the system's roots still count.
 CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* path) {
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
@@ -156,10 +178,21 @@ std::string normalize_url(std::string_view in) {
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
   std::size_t pos = colon + 1;
   while (pos < s.size() && (s[pos] == '/' || s[pos] == '\\')) ++pos;
-  std::string rest = s.substr(pos);
-  const auto end = rest.find_first_of("?#");
-  std::replace(rest.begin(), end == std::string::npos ? rest.end() : rest.begin() + static_cast<std::ptrdiff_t>(end), '\\', '/');
-  return scheme + "://" + rest;
+  std::string_view rest = std::string_view(s).substr(pos);
+  // Host and path end at the query or the fragment; in them a backslash is a slash.
+  const auto hash = rest.find('#');
+  const auto query = rest.substr(0, hash).find('?');
+  const auto path_end = std::min(query, hash);
+  std::string host_path(rest.substr(0, path_end));
+  std::replace(host_path.begin(), host_path.end(), '\\', '/');
+  const auto slash = host_path.find('/');
+  std::string out = scheme + "://";
+  out.append(host_path, 0, slash);
+  if (slash != std::string::npos) out += percent_encode(std::string_view(host_path).substr(slash), kPathSet);
+  if (query != std::string_view::npos)
+    out += percent_encode(rest.substr(query, hash == std::string_view::npos ? hash : hash - query), kQuerySet);
+  if (hash != std::string_view::npos) out += percent_encode(rest.substr(hash), kFragmentSet);
+  return out;
 }
 
 std::optional<Failure> get_stream(const std::string& url_in, const std::vector<Header>& headers,

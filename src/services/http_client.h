@@ -60,7 +60,9 @@ std::variant<Response, Failure> get(const std::string& url, const std::vector<He
 
 // The URL Standard's reading of an http or https URL: surrounding C0 controls and spaces and
 // every tab and line break dropped, any run of slashes and backslashes after the scheme taken as
-// "//", backslashes in the host and path taken as slashes. Other URLs come back as they were.
+// "//", backslashes in the host and path taken as slashes, and the path, query and fragment
+// percent-encoded by the standard's sets (blanks, controls, non-ASCII bytes, quotes, angle
+// brackets...; a "%" stays as it is). Other URLs come back as they were.
 std::string normalize_url(std::string_view url);
 
 // "404 Not Found"; "599 <unknown status code>" for a code without a registered reason phrase.

@@ -29,6 +29,11 @@ TEST(HttpUrl, SpecialSchemesReadLikeTheUrlStandard) {
       {"ftp:/host/x", "ftp:/host/x"},
       {"file:///etc/passwd", "file:///etc/passwd"},
       {"no scheme", "no scheme"},
+      {"http://host/a b/<c>\"{d}`?q=a b&'x'<>\"#f g<`", "http://host/a%20b/%3Cc%3E%22%7Bd%7D%60?q=a%20b&%27x%27%3C%3E%22#f%20g%3C%60"},
+      {"http://host/\xE4\xB8\xAD\x01\x7F?\xC3\xA9#\xC3\xA9", "http://host/%E4%B8%AD%01%7F?%C3%A9#%C3%A9"},
+      {"http://host/50%25?a=%zz#%", "http://host/50%25?a=%zz#%"},
+      {"http://host/a#b?c d", "http://host/a#b?c%20d"},
+      {"http://host?q=1 2", "http://host?q=1%202"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(http::normalize_url(in), out) << in;
 }
@@ -63,6 +68,15 @@ TEST_F(HttpClient, OneSlashAndBackslashesNameTheHost) {
     ASSERT_TRUE(std::holds_alternative<http::Response>(r)) << url;
     EXPECT_EQ(std::get<http::Response>(r).body, "found") << url;
   }
+}
+
+TEST_F(HttpClient, PathAndQueryArePercentEncoded) {
+  server.route("/a%20b/%E4%B8%AD", {{"body_hex", testing::hex("found")}});
+  server.clear();
+  auto r = http::get(server.http_url("/a b/\xE4\xB8\xAD?q=x y"), {});
+  ASSERT_TRUE(std::holds_alternative<http::Response>(r)) << std::get<http::Failure>(r).description;
+  EXPECT_EQ(std::get<http::Response>(r).body, "found");
+  EXPECT_EQ(server.requests().at(0)["path"], "/a%20b/%E4%B8%AD?q=x%20y");
 }
 
 TEST_F(HttpClient, RedirectsAreFollowedAndTheFinalHeadComesFirst) {
