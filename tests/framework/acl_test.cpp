@@ -222,6 +222,23 @@ TEST_F(ProgramFolder, FileSystemScopeResolvesDotsAndLinks) {
   }
 }
 
+// The system stops reading a path at its first NUL: the parts after it must not bring a path from
+// outside back into a scope.
+TEST_F(ProgramFolder, PathsHoldingANulAreRefusedEverywhere) {
+  auto a = install();
+  using namespace std::string_literals;
+  const std::string back = outside_ + "\0/../../app/lanvora/x"s;
+  const std::string inside = res_ + "/lanvora/config.json\0"s;
+  EXPECT_EQ(resolve_path(back), std::nullopt);
+  for (const std::string op : {"read_text_file", "read_dir", "write_text_file", "remove"}) {
+    EXPECT_EQ(a->check_fs_path(op, back), "forbidden path: " + back) << op;
+    EXPECT_EQ(a->check_fs_path(op, inside), "forbidden path: " + inside) << op;
+  }
+  EXPECT_FALSE(asset_in_scope_probe(res_ + "/lanvora/gameList/1.png\0/../../../../outside/secret.txt"s));
+  allow_path_at_runtime(outside_ + "/secret.txt\0/x"s);
+  EXPECT_TRUE(a->check_fs_path("read_file", outside_ + "/secret.txt").has_value());
+}
+
 TEST_F(ProgramFolder, PickedPathsJoinTheScopesUntilTheNextGrant) {
   const std::string picked = outside_ + "/secret.txt";
   std::ofstream(outside_ + "/other.txt") << "y";

@@ -116,6 +116,31 @@ TEST_F(Plugins, FileSystemRefusalsAndThePickedCover) {
   EXPECT_EQ(got, "img");
 }
 
+TEST_F(Plugins, PathsHoldingANulReachNoOperation) {
+  using namespace std::string_literals;
+  const std::string home = root_ + "/home";
+  fs::create_directories(home);
+  std::ofstream(home + "/notes.txt") << "private";
+  const std::string sneaky = home + "/notes.txt\0/../../app/x"s;
+  const std::string refusal = "invalid path: a path cannot contain a NUL character";
+  for (const auto& [op, args] : std::vector<std::pair<std::string, json>>{
+           {"read_text_file", {{"path", sneaky}}},
+           {"read_dir", {{"path", root_ + "\0/app"s}}},
+           {"write_text_file", {{"path", sneaky}, {"data", "overwritten"}}},
+           {"remove", {{"path", sneaky}}},
+           {"exists", {{"path", sneaky}}},
+           {"copy_file", {{"fromPath", sneaky}, {"toPath", res_ + "/copy"}}},
+       }) {
+    auto answer = fs_call(op, args);
+    EXPECT_FALSE(answer.ok) << op;
+    EXPECT_EQ(answer.value, refusal) << op;
+  }
+  std::ifstream in(home + "/notes.txt");
+  std::string got;
+  in >> got;
+  EXPECT_EQ(got, "private");
+}
+
 TEST_F(Plugins, PathRules) {
   struct Case {
     std::string got, want;

@@ -120,6 +120,9 @@ std::shared_ptr<Authority> g_active;
 
 std::optional<std::string> resolve_path(std::string_view path) {
   if (path.empty() || path.front() != '/') return std::nullopt;
+  // The system reads a path only up to its first NUL, so what follows it would be resolved here
+  // but never opened: such a path names nothing.
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
   auto first = split_components(path);
   std::deque<std::string> todo(first.begin(), first.end());
   std::vector<std::string> out;

@@ -47,11 +47,17 @@ bool bool_arg(const nlohmann::json& args, std::string_view key, bool fallback) {
   return it != args.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
+std::optional<std::string> nul_refusal(std::string_view path) {
+  if (path.find('\0') == std::string_view::npos) return std::nullopt;
+  return "invalid path: a path cannot contain a NUL character";
+}
+
 std::variant<std::string, std::string> call_path(const nlohmann::json& args, std::string_view path_key,
                                                  std::string_view base_key, const PluginEnv& env) {
   using Result = std::variant<std::string, std::string>;
   auto path = string_arg(args, path_key);
   if (!path) return Result(std::in_place_index<1>, "missing required key " + std::string(path_key));
+  if (auto refusal = nul_refusal(*path)) return Result(std::in_place_index<1>, *refusal);
   auto base_name = string_arg(args, base_key);
   if (!base_name || path->starts_with('/')) return Result(std::in_place_index<0>, *path);
   auto base = base_directory(*base_name, env);

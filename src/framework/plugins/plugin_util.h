@@ -21,6 +21,9 @@ bool bool_arg(const nlohmann::json& args, std::string_view key, bool fallback);
 
 // The path of a file-system call: `args[path_key]` joined to the folder named by
 // `args[base_key]` (an absolute path stays as it is). The failure text otherwise.
+// The refusal of a path holding a NUL (the system would only see the text before it).
+std::optional<std::string> nul_refusal(std::string_view path);
+
 std::variant<std::string, std::string> call_path(const nlohmann::json& args, std::string_view path_key,
                                                  std::string_view base_key, const PluginEnv& env);
 

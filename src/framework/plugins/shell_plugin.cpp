@@ -145,6 +145,10 @@ void open(PluginCall& call) {
     call.responder.reject("missing required key path");
     return;
   }
+  if (auto refusal = nul_refusal(*target)) {
+    call.responder.reject(*refusal);
+    return;
+  }
   platform::SpawnRequest request;
   request.in = platform::Stdio::Null;
   std::string error;
