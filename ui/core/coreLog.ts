@@ -31,11 +31,11 @@ const SECRET_KEY = /(network_secret\s*[=:]\s*)(["'])(.*?)\2/g
  */
 export function maskLine(line: string, args: readonly string[]): string {
   const secret = runSecret(args)
-  let out = line
+  const hide = (text: string) => (secret ? text.split(secret).join(MASK) : text)
   if (secret && line === args.join(' ')) {
     const i = args.indexOf(SECRET_FLAG)
-    out = args.map((a, k) => (k === i + 1 ? MASK : a)).join(' ')
+    // The flag itself stays readable even when the password is a part of its name.
+    return args.map((a, k) => (k === i + 1 ? MASK : k === i ? a : hide(a))).join(' ')
   }
-  if (secret) out = out.split(secret).join(MASK)
-  return out.replace(SECRET_KEY, (_, key: string, q: string) => `${key}${q}${MASK}${q}`)
+  return hide(line.replace(SECRET_KEY, (_, key: string, q: string) => `${key}${q}${MASK}${q}`))
 }

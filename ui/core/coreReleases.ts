@@ -55,3 +55,6 @@ export function checkSelectedCore(data: string, coreVersion: string, prefix: str
   if (version === firstTriple(coreVersion)) return { install: false, level: 'success', message: '当前版本无需安装' }
   return { install: true, url, fileName, message: `变更为 -> ${version}` }
 }
+
+/** Where the download accelerator publishes its current address (a setting; an example host here). */
+export const ACCELERATOR_PAGE_URL = 'https://accel.example.invalid/address'

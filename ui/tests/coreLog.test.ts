@@ -28,6 +28,8 @@ describe('maskLine', () => {
     ['a configuration-file start printing its secret', ['-c', '/p/lanvora/config/a.toml'], "network_secret = 'xyz'", `network_secret = '${MASK}'`],
     ['a line without password', args, 'tun device ready. dev: lvgame', 'tun device ready. dev: lvgame'],
     ['a run without password', ['-d', '--network-name', 'room'], '-d --network-name room', '-d --network-name room'],
+    ['a password that is a part of the flag', ['--hostname', 'my-secret', '--network-secret', 'secret'], '--hostname my-secret --network-secret secret',
+      `--hostname my-${MASK} --network-secret ${MASK}`],
     ['a flag at the end without value', ['--network-secret'], '--network-secret', '--network-secret'],
   ])('%s', (_, runArgs, line, kept) => {
     expect(maskLine(line, runArgs)).toBe(kept)

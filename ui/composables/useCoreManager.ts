@@ -1,0 +1,117 @@
+// The installed core's version, the core releases on offer and their installation with a progress
+// bar, and the notice of a newer launcher.
+import { computed, onScopeDispose, reactive, ref } from 'vue'
+import { checkSelectedCore, coreUpdateAvailable as updateAvailable, installableRows, progressPercent, releaseOptionValue, type ReleaseAssetRow } from '~/core/coreReleases'
+import { launcherUpdateAvailable as launcherNewer, shownCoreVersion } from '~/core/versions'
+import { CoreEvent, downloadLanvoraZip, fetchGameReleases, fetchLanvoraList, getCoreVersion, type DownloadProgress } from '~/platform/coreControl'
+import { BaseDirectory, mkdir } from '~/platform/fs'
+import { join, resourceDir } from '~/platform/path'
+import { Command } from '~/platform/shell'
+import { notify } from '~/composables/message'
+import { subscribe, type Remover } from '~/composables/subscription'
+import { useMainStore } from '~/stores/main'
+
+const CACHE_DIR = 'lanvora/cache/'
+
+export function useCoreManager(stopConnection: () => Promise<void>) {
+  const store = useMainStore()
+  const coreVersion = ref('-')
+  const releaseList = ref<ReleaseAssetRow[]>([])
+  const update = ref(false)
+  const dialog = reactive({ visible: false, loading: false, data: '' })
+  const progress = reactive({ percent: 0, sum: 0 })
+  let progressListeners: Remover[] = []
+
+  const coreUpdateAvailable = computed(() => updateAvailable(coreVersion.value, releaseList.value))
+  const launcherUpdateAvailable = computed(() => launcherNewer(store.latestTagName))
+  const releaseOptions = computed(() => releaseList.value.map(r => ({ label: r[0], value: releaseOptionValue(r) })))
+
+  async function refreshCoreVersion(showFailure = false) {
+    const answer = await getCoreVersion().catch((e) => { console.error(e); return '' })
+    if (!answer && showFailure) notify.error('获取失败')
+    coreVersion.value = shownCoreVersion(answer ?? '')
+  }
+
+  let lookups = 0
+  async function fetchCoreReleases() {
+    const run = ++lookups
+    dialog.loading = true
+    try {
+      const rows = installableRows(await fetchLanvoraList())
+      if (run === lookups) releaseList.value = rows
+    } catch (e) {
+      console.error(e)
+    } finally {
+      if (run === lookups) dialog.loading = false
+    }
+  }
+
+  function openCoreManager() {
+    dialog.visible = true
+  }
+
+  function followProgress() {
+    progressListeners.forEach(off => off())
+    progressListeners = [
+      subscribe<DownloadProgress>(CoreEvent.DownloadProgress, (p) => {
+        if (!Array.isArray(p)) return
+        progress.sum += Number(p[0]) || 0
+        progress.percent = progressPercent(progress.sum, Number(p[1]))
+      }),
+      subscribe(CoreEvent.DownloadProgressError, () => {
+        update.value = false
+        progress.percent = 0
+        progress.sum = 0
+        notify.error('发生错误，请重试')
+      }),
+    ]
+  }
+
+  async function installSelectedCore() {
+    if (!dialog.data) {
+      notify.error('请选择一个内核')
+      return
+    }
+    progress.percent = 0
+    progress.sum = 0
+    update.value = true
+    try {
+      await refreshCoreVersion()
+      const choice = checkSelectedCore(dialog.data, coreVersion.value, store.githubFastUrl)
+      notify[choice.install ? 'success' : choice.level](choice.message)
+      if (choice.install) {
+        await stopConnection()
+        followProgress()
+        await downloadLanvoraZip(choice.url, choice.fileName)
+      }
+      await refreshCoreVersion()
+    } catch (e) {
+      console.error(e)
+    } finally {
+      update.value = false
+    }
+  }
+
+  async function openCoreCacheFolder() {
+    await mkdir(CACHE_DIR, { baseDir: BaseDirectory.Resource, recursive: true }).catch(() => {})
+    try {
+      await Command.create('explorer', [await join(await resourceDir(), CACHE_DIR)]).execute()
+    } catch (e) {
+      console.error(e)
+    }
+  }
+
+  async function checkLauncherUpdate() {
+    if (launcherUpdateAvailable.value) return
+    const answer = await fetchGameReleases().catch((e) => { console.error(e); return ['', ''] })
+    store.latestTagName = typeof answer?.[0] === 'string' ? answer[0] : ''
+  }
+
+  onScopeDispose(() => progressListeners.forEach(off => off()))
+
+  return {
+    coreVersion, releaseList, update, dialog, progress, releaseOptions,
+    coreUpdateAvailable, launcherUpdateAvailable,
+    refreshCoreVersion, fetchCoreReleases, openCoreManager, installSelectedCore, openCoreCacheFolder, checkLauncherUpdate,
+  }
+}

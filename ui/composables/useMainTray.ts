@@ -1,0 +1,66 @@
+// The tray icon "main" that the native side made at start: the main page takes it over, sets its
+// menu, and shows the connection in its tooltip and image. Without a tray every call does nothing.
+import { shallowRef } from 'vue'
+import { trayIconPath, trayTooltip, BASE_TOOLTIP } from '~/core/tray'
+import { Menu, Separator } from '~/platform/menu'
+import { join, resourceDir } from '~/platform/path'
+import { TrayIcon } from '~/platform/tray'
+
+export interface TrayActions {
+  toggleWindow: () => unknown
+  toggleConnection: () => unknown
+  reconnect: () => unknown
+  toggleTheme: () => unknown
+  openPublicPeers: () => unknown
+  quit: () => unknown
+}
+
+const ignore = (p: Promise<unknown>) => { p.catch(() => {}) }
+
+export function useMainTray() {
+  const tray = shallowRef<TrayIcon | null>(null)
+
+  async function initTray(actions: TrayActions): Promise<TrayIcon | null> {
+    try {
+      const icon = await TrayIcon.getById('main')
+      if (!icon) throw new Error('no tray icon "main"')
+      const run = (action: () => unknown) => () => { Promise.resolve(action()).catch(e => console.error(e)) }
+      ignore(icon.setTooltip(BASE_TOOLTIP))
+      ignore(icon.setShowMenuOnLeftClick(false))
+      ignore(Menu.new({
+        id: 'main',
+        items: [
+          { id: 'show', text: '显示 / 隐藏', action: run(actions.toggleWindow) },
+          { id: 'exchangeConnection', text: '联机 / 断开', action: run(actions.toggleConnection) },
+          { id: 'reconnect', text: '重新联机', action: run(actions.reconnect) },
+          { id: 'theme', text: '主题切换', action: run(actions.toggleTheme) },
+          Separator,
+          { id: 'publicPeers', text: '公共节点', action: run(actions.openPublicPeers) },
+          Separator,
+          { id: 'quit', text: '退出', action: run(actions.quit) },
+        ],
+      }).then(menu => icon.setMenu(menu)))
+      tray.value = icon
+    } catch (error) {
+      console.error('Error while creating tray icon:', error)
+      tray.value = null
+    }
+    return tray.value
+  }
+
+  function setTrayTooltip(extra?: string): Promise<void> {
+    return tray.value ? tray.value.setTooltip(trayTooltip(extra)).catch(e => console.error(e)) : Promise.resolve()
+  }
+
+  async function setTrayIcon(connected: boolean): Promise<void> {
+    const icon = tray.value
+    if (!icon) return
+    try {
+      await icon.setIcon(await join(await resourceDir(), trayIconPath(connected)))
+    } catch (e) {
+      console.error(e)
+    }
+  }
+
+  return { tray, initTray, setTrayTooltip, setTrayIcon }
+}

@@ -1,0 +1,40 @@
+// The launcher's commands for the core program and its releases, and the events they cause.
+import { invoke } from './ipc'
+import type { ReleaseAssetRow } from '~/core/coreReleases'
+
+/** Events of the native side about the two cores and a core download. */
+export enum CoreEvent {
+  ThreadId = 'thread-id', // number: the client core's process id
+  CommandOutput = 'command-output', // string: one line of the client core
+  ServerThreadId = 'server-thread-id', // number: the relay-server core's process id
+  ServerCommandOutput = 'server-command-output', // string: one line of the relay-server core
+  DownloadProgress = 'download_core_progress', // DownloadProgress
+  DownloadProgressError = 'download_core_progress_error',
+}
+
+/** Bytes of the chunk just written, total length. */
+export type DownloadProgress = [number, number]
+
+/** Starts the core with `args`; its id and lines follow as events. */
+export function runCommand(args: string[], isServer = false): Promise<null> {
+  return invoke<null>('run_command', isServer ? { args, is_server: true } : { args })
+}
+
+/** Stops the core with this process id; 0 does nothing. */
+export function stopCommand(childId: number | null | undefined): Promise<null> {
+  return invoke<null>('stop_command', { child_id: childId ?? 0 })
+}
+
+/** The installed core's version output, trimmed; "" when it cannot be run. */
+export const getCoreVersion = () => invoke<string>('get_core_version')
+
+/** One list of rows per core release, newest first. */
+export const fetchLanvoraList = () => invoke<ReleaseAssetRow[][]>('fetch_lanvora_list')
+
+/** Downloads the release zip (or takes it from the cache) and installs it into `lanvora/`. */
+export function downloadLanvoraZip(downloadUrl: string, fileName: string): Promise<null> {
+  return invoke<null>('download_lanvora_zip', { download_url: downloadUrl, file_name: fileName })
+}
+
+/** The newest launcher release: tag and download URL ("" each on failure). */
+export const fetchGameReleases = () => invoke<[string, string]>('fetch_game_releases')

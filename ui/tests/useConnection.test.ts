@@ -1,0 +1,222 @@
+import { flushPromises } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { effectScope } from 'vue'
+import { useConnection } from '~/composables/useConnection'
+import { usePushTimer } from '~/composables/usePushTimer'
+import { MASK } from '~/core/coreLog'
+import { useMainStore } from '~/stores/main'
+import { cleanupPage, fakeBridge, freshPinia, type AnswerTable } from './mountPage'
+
+function setup(answers: AnswerTable = {}) {
+  const ipc = fakeBridge({
+    run_command: null,
+    stop_command: null,
+    'window:get_all_windows': ['main'],
+    'shell:execute': { code: 0, signal: null, stdout: '', stderr: '' },
+    ...answers,
+  })
+  freshPinia()
+  const store = useMainStore()
+  store.config.serverUrl = ['10.0.0.1:11010']
+  const tips: (string | undefined)[] = []
+  const icons: boolean[] = []
+  const tray = {
+    setTrayTooltip: vi.fn(async (extra?: string) => { tips.push(extra) }),
+    setTrayIcon: vi.fn(async (connected: boolean) => { icons.push(connected) }),
+  }
+  const scope = effectScope()
+  const conn = scope.run(() => useConnection({ tray, configStartArgs: async () => ['-c', '/p/lanvora/config/a.toml'] }))!
+  conn.listenThreadId()
+  return { ipc, store, tips, icons, conn, scope }
+}
+
+type Setup = ReturnType<typeof setup>
+
+async function joined(s: Setup, pid = 4242) {
+  await s.conn.startConnection()
+  s.ipc.emit('thread-id', pid)
+  const args = s.ipc.argsOf('run_command').at(-1).args as string[]
+  s.ipc.emit('command-output', args.join(' '))
+  return args
+}
+
+afterEach(() => {
+  vi.useRealTimers()
+  cleanupPage()
+})
+
+describe('joining and leaving', () => {
+  it('follows the core from the echo to the first peer connection', async () => {
+    const s = setup()
+    s.store.config.networkName = 'room'
+    s.store.config.networkPassword = 'secret'
+    await s.conn.startConnection()
+    expect(s.tips).toEqual(['请求联机中...'])
+    expect(s.conn.state.startLoading).toBe(true)
+    const { args } = s.ipc.argsOf('run_command')[0]
+    expect(args.slice(0, 5)).toEqual(['-d', '--network-name', 'room', '--network-secret', 'secret'])
+    expect(s.ipc.argsOf('run_command')[0]).not.toHaveProperty('is_server')
+
+    s.ipc.emit('thread-id', 77)
+    s.ipc.emit('command-output', args.join(' '))
+    expect(s.conn.state).toMatchObject({ isStart: true, startLoading: false, isSuccessGetIp: false })
+    expect(s.conn.state.log).toBe(`-d --network-name room --network-secret ${MASK} ${args.slice(5).join(' ')}\n`)
+
+    s.ipc.emit('command-output', 'new peer connection added')
+    s.ipc.emit('command-output', 'dhcp ip changed. old: None, new: Some(10.126.126.2/24)')
+    s.ipc.emit('command-output', 'new peer connection added')
+    expect(s.conn.state.isSuccessGetIp).toBe(true)
+    expect(s.store.config.ipv4).toBe('10.126.126.2')
+    expect(s.icons).toEqual([true])
+    expect(s.tips).toEqual(['请求联机中...', 'IP: ', 'IP: 10.126.126.2'])
+
+    await s.conn.startConnection()
+    expect(s.ipc.argsOf('stop_command')).toContainEqual({ child_id: 77 })
+    expect(s.conn.state).toMatchObject({ isStart: false, isSuccessGetIp: false })
+    expect(s.store.config.ipv4).toBe('')
+    expect(s.icons).toEqual([true, false])
+    expect(s.tips.at(-1)).toBeUndefined()
+  })
+
+  it.each([
+    [true, [['interface', 'ipv4', 'set', 'interface', 'lvgame', 'metric=', '1']]],
+    [false, []],
+  ])('sets the device metric through netsh when the option is %s', async (enabled, runs) => {
+    const s = setup()
+    s.store.config.enableNetCardMetric = enabled
+    await joined(s)
+    s.ipc.emit('command-output', 'tun device ready. dev: lvgame')
+    await flushPromises()
+    expect(s.ipc.argsOf('shell:execute').map(a => a.args)).toEqual(runs)
+    if (enabled) expect(s.ipc.argsOf('shell:execute')[0]).toMatchObject({ program: 'netsh', encoding: 'gb2312' })
+  })
+
+  it('an empty line sets isStart but keeps startLoading', async () => {
+    const s = setup()
+    await s.conn.startConnection()
+    s.ipc.emit('command-output', '')
+    expect(s.conn.state).toMatchObject({ isStart: true, startLoading: true, log: '\n' })
+  })
+
+  it('a late line after leaving does not start the room again', async () => {
+    let answerWindows!: (v: string[]) => void
+    const s = setup({ 'window:get_all_windows': () => new Promise(r => { answerWindows = r }) })
+    await joined(s)
+    const leaving = s.conn.stopConnection()
+    s.ipc.emit('command-output', 'new peer connection added')
+    answerWindows(['main'])
+    await leaving
+    expect(s.conn.state).toMatchObject({ isStart: false, isSuccessGetIp: false })
+    expect(s.icons).toEqual([false])
+  })
+
+  it('a second click while a join is under way starts no second core', async () => {
+    const s = setup()
+    const first = s.conn.startConnection()
+    const second = s.conn.startConnection()
+    await Promise.all([first, second])
+    expect(s.ipc.argsOf('run_command')).toHaveLength(1)
+  })
+
+  it('builds nothing without a server: the base tooltip comes back and nothing runs', async () => {
+    const s = setup()
+    s.store.config.serverUrl = []
+    await s.conn.startConnection()
+    expect(s.ipc.names()).not.toContain('run_command')
+    expect(s.ipc.argsOf('stop_command')).toEqual([{ child_id: 0 }])
+    expect(s.tips).toEqual(['请求联机中...', undefined])
+  })
+
+  it('starts from the chosen configuration file when that start is on', async () => {
+    const s = setup()
+    s.store.configStartEnable = true
+    await s.conn.startConnection()
+    expect(s.ipc.argsOf('run_command')[0].args).toEqual(['-c', '/p/lanvora/config/a.toml'])
+  })
+
+  it('destroys a visible member window when leaving and keeps a hidden one', async () => {
+    const s = setup({ 'window:get_all_windows': ['main', 'member'], 'window:is_visible': true, 'window:destroy': null })
+    await joined(s)
+    s.conn.state.memberVisible = true
+    await s.conn.stopConnection()
+    expect(s.ipc.argsOf('window:destroy')).toEqual([{ label: 'member' }])
+    expect(s.conn.state.memberVisible).toBe(false)
+  })
+
+  it('reconnects: leaves, then joins again 2 seconds later with an emptied log', async () => {
+    vi.useFakeTimers()
+    const s = setup()
+    await joined(s, 5)
+    await s.conn.reconnectConnection()
+    expect(s.ipc.argsOf('stop_command')).toContainEqual({ child_id: 5 })
+    expect(s.ipc.argsOf('run_command')).toHaveLength(1)
+    await vi.advanceTimersByTimeAsync(1999)
+    expect(s.ipc.argsOf('run_command')).toHaveLength(1)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(s.ipc.argsOf('run_command')).toHaveLength(2)
+    expect(s.conn.state.log).toBe('')
+  })
+
+  it('removes the output listener when its scope ends', async () => {
+    const s = setup()
+    await joined(s)
+    s.scope.stop()
+    await flushPromises()
+    expect(s.ipc.listeners('command-output')).toBe(0)
+  })
+})
+
+describe('relay server', () => {
+  it('a request without a known id starts it; one after its id stops it and keeps the log', async () => {
+    const s = setup()
+    s.conn.listenServerThreadId()
+    s.conn.listenStartStopServer()
+    await flushPromises()
+    s.ipc.emit('startStopServer', { args: ['-l', '11010', '--network-secret', 'pw'] })
+    await flushPromises()
+    expect(s.ipc.argsOf('run_command')).toEqual([{ args: ['-l', '11010', '--network-secret', 'pw'], is_server: true }])
+    s.ipc.emit('server-command-output', '-l 11010 --network-secret pw')
+    s.ipc.emit('server-command-output', null)
+    expect(s.conn.state.serverLog).toBe(`-l 11010 --network-secret ${MASK}\n\n`)
+    s.ipc.emit('server-thread-id', 0)
+    expect(s.conn.serverThreadId.value).toBeNull()
+    s.ipc.emit('server-thread-id', 99)
+    expect(s.conn.serverThreadId.value).toBe(99)
+
+    s.ipc.emit('startStopServer', { args: [] })
+    await flushPromises()
+    expect(s.ipc.argsOf('stop_command').at(-1)).toEqual({ child_id: 99 })
+    expect(s.ipc.argsOf('run_command')).toHaveLength(1)
+    expect(s.conn.serverThreadId.value).toBeNull()
+    expect(s.conn.state.serverLog).not.toBe('')
+    s.ipc.emit('server-command-output', 'late')
+    expect(s.conn.state.serverLog).not.toContain('late')
+  })
+})
+
+describe('usePushTimer', () => {
+  beforeEach(() => { vi.useFakeTimers() })
+
+  it('pushes every 650 ms from the start, restarts cleanly and stops with its scope', async () => {
+    const ipc = fakeBridge()
+    let n = 0
+    const scope = effectScope()
+    const push = scope.run(() => usePushTimer('log', 'logs', () => `v${++n}`))!
+    const pushes = () => ipc.argsOf('event:emit_to')
+    push.start()
+    await vi.advanceTimersByTimeAsync(649)
+    expect(pushes()).toEqual([])
+    await vi.advanceTimersByTimeAsync(1)
+    expect(pushes()).toEqual([{ target: 'log', event: 'logs', payload: 'v1' }])
+    push.start()
+    await vi.advanceTimersByTimeAsync(1300)
+    expect(pushes()).toHaveLength(3)
+    push.stop()
+    await vi.advanceTimersByTimeAsync(1300)
+    expect(pushes()).toHaveLength(3)
+    push.start()
+    scope.stop()
+    await vi.advanceTimersByTimeAsync(1300)
+    expect(pushes()).toHaveLength(3)
+  })
+})
