@@ -1,26 +1,32 @@
 #include "services/zip/extract_core_zip.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
+#include <vector>
 
 #include "core/exe_paths.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
 #include "platform/path_constants.h"
+#include "services/zip/unpack_folder.h"
 #include "services/zip/zip_archive.h"
 #include "services/zip/zip_names.h"
 
 namespace lanvora::services {
 namespace {
 
-constexpr std::size_t kCopyBufferSize = 8 * 1024;
+// Large enough that zlib stays in its fast loop and files are written in few calls.
+constexpr std::size_t kCopyBufferSize = 256 * 1024;
 // Extracted programs must stay runnable, but nothing gets set-id or group/other write bits.
 constexpr mode_t kModeMask = 0755;
 constexpr mode_t kDefaultMode = 0644;
+// More than any core release holds: an archive that declares more is refused before anything.
+constexpr std::uint64_t kMaxDeclaredTotal = std::uint64_t{1} << 30;
 
 std::string last_os_error() { return platform::os_error_text(errno); }
 
@@ -43,26 +49,6 @@ class FileDescriptor {
   int fd_;
 };
 
-// A temporary file beside the target, removed unless it was renamed into place.
-class TempFile {
- public:
-  TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-  ~TempFile() {
-    if (!placed_) ::unlink(path_.c_str());
-  }
-  FileDescriptor& fd() { return fd_; }
-  bool place_at(const std::string& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-    placed_ = true;
-    return true;
-  }
-
- private:
-  std::string path_;
-  FileDescriptor fd_;
-  bool placed_ = false;
-};
-
 std::optional<std::string> write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -77,46 +63,53 @@ std::optional<std::string> write_all(int fd, const std::uint8_t* data, std::size
   return std::nullopt;
 }
 
-mode_t file_mode(const zip::ZipEntry& entry) {
-  mode_t mode = entry.unix_mode() & 0777;
-  return mode != 0 ? (mode & kModeMask) : kDefaultMode;
+std::string_view base_name(std::string_view path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Streams the entry into a temporary file beside its target and renames it over the target only
-// once the data has ended and matched its checksum: a damaged entry never replaces a good file,
-// and a link standing at the target is replaced, never written through.
-std::optional<std::string> install(zip::EntryReader& data, const zip::ZipEntry& entry, const std::string& folder,
-                                   const std::string& out_path) {
-  auto cannot_create = [&](const std::string& why) { return "couldn't create " + out_path + ": " + why; };
-  struct stat st {};
-  if (::lstat(out_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return cannot_create(platform::os_error_text(EISDIR));
-  }
-  std::string temp_path = folder + platform::kPathSeparator + ".lanvora-unpack-XXXXXX";
-  int fd = ::mkostemp(temp_path.data(), O_CLOEXEC);
-  if (fd < 0) return cannot_create(last_os_error());
-  TempFile temp(temp_path, fd);
-  if (::fchmod(fd, file_mode(entry)) != 0) return cannot_create(last_os_error());
+// The core and its client are started from the product folder: they are executable even when
+// the archive carries no Unix modes.
+bool is_release_program(std::string_view name) {
+  return name == base_name(platform::kCoreProgramSuffix) || name == base_name(platform::kCliProgramSuffix);
+}
 
-  std::uint8_t buffer[kCopyBufferSize];
+mode_t file_mode(const zip::ZipEntry& entry, std::string_view name) {
+  mode_t mode = entry.unix_mode() & 0777;
+  if (mode == 0) mode = kDefaultMode;
+  if (is_release_program(name)) mode |= 0111;
+  return mode & kModeMask;
+}
+
+std::uint64_t declared_total(const zip::ZipArchive& archive) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < archive.size(); ++i) {
+    total += std::min(archive.entry(i).uncompressed_size, kMaxDeclaredTotal + 1);
+    if (total > kMaxDeclaredTotal) break;
+  }
+  return total;
+}
+
+// Streams the entry into its file in the unpack folder. It is placed with all the others once
+// every entry has ended with its declared size and checksum, so a damaged entry replaces nothing,
+// and a link standing at the target is replaced, never written through.
+std::optional<std::string> unpack(zip::EntryReader& data, const zip::ZipEntry& entry, zip::UnpackFolder& unpack_folder,
+                                  const std::string& name, const std::string& out_path, std::vector<std::uint8_t>& buffer) {
+  FileDescriptor fd(unpack_folder.create_file(name, file_mode(entry, name)));
+  if (fd.get() < 0) return "couldn't create " + out_path + ": " + last_os_error();
   for (;;) {
     std::size_t n;
     try {
-      n = data.read(buffer, sizeof buffer);
+      n = data.read(buffer.data(), buffer.size());
     } catch (const zip::ZipError& e) {
       return "failed to extract " + entry.name + ": " + e.what();
     }
     if (n == 0) break;
-    if (auto error = write_all(fd, buffer, n)) return "failed to write " + out_path + ": " + *error;
+    if (auto error = write_all(fd.get(), buffer.data(), n)) return "failed to write " + out_path + ": " + *error;
   }
-  if (!temp.fd().close()) return "failed to write " + out_path + ": " + last_os_error();
-  if (!temp.place_at(out_path)) return cannot_create(last_os_error());
+  unpack_folder.file_written(fd.get());
+  if (!fd.close()) return "failed to write " + out_path + ": " + last_os_error();
   return std::nullopt;
-}
-
-std::string_view base_name(std::string_view path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -135,7 +128,15 @@ std::optional<std::string> extract_core_zip(const std::string& zip_path) {
   } catch (const zip::ZipError& e) {
     return std::string(e.what());
   }
+  if (std::uint64_t total = declared_total(*archive); total > kMaxDeclaredTotal) {
+    return "the archive declares more than " + std::to_string(kMaxDeclaredTotal) +
+           " bytes of data, more than any core release holds";
+  }
+
   const std::string_view own_name = base_name(zip_path);
+  std::optional<std::string> folder;
+  std::optional<zip::UnpackFolder> unpack_folder;
+  std::vector<std::uint8_t> buffer;
   for (std::size_t i = 0; i < archive->size(); ++i) {
     const zip::ZipEntry& entry = archive->entry(i);
     const std::string index = std::to_string(i);
@@ -154,12 +155,25 @@ std::optional<std::string> extract_core_zip(const std::string& zip_path) {
     if (!entry.comment.empty()) platform::console_line("File " + index + " comment: " + entry.comment);
     platform::console_line("File " + index + " extracted to \"" + entry.name + "\" (" +
                            std::to_string(entry.uncompressed_size) + " bytes)");
-    auto folder = core::exe_dir_path(platform::kProductFolderSuffix);
-    if (!folder) return std::string("cannot find the product folder: the program's own path is unknown");
+    auto entry_folder = core::exe_dir_path(platform::kProductFolderSuffix);
+    if (!entry_folder) return std::string("cannot find the product folder: the program's own path is unknown");
     if (!last) return "entry " + index + " has no file name: \"" + entry.name + "\"";
-    std::string out_path = *folder + platform::kPathSeparator + std::string(*last);
+    if (!folder) folder = *entry_folder;
+    const std::string name(*last);
+    std::string out_path = *entry_folder + platform::kPathSeparator + name;
     platform::console_line("outFilePath: " + out_path);
-    if (auto error = install(*data, entry, *folder, out_path)) return error;
+    if (!unpack_folder) {
+      auto made = zip::UnpackFolder::create(*folder);
+      if (auto* error = std::get_if<std::string>(&made)) return "couldn't create " + out_path + ": " + *error;
+      unpack_folder.emplace(std::move(std::get<zip::UnpackFolder>(made)));
+      buffer.resize(kCopyBufferSize);
+    }
+    if (auto error = unpack(*data, entry, *unpack_folder, name, out_path, buffer)) return error;
+  }
+  if (unpack_folder) {
+    if (auto failed = unpack_folder->place_all()) {
+      return "couldn't create " + *folder + platform::kPathSeparator + failed->first + ": " + failed->second;
+    }
   }
   return std::nullopt;
 }

@@ -47,39 +47,47 @@ struct DirectoryRecord {
   std::uint64_t end = 0;  // the directory ends where the (ZIP64) end record begins
 };
 
-// Reads the end record at `pos` (and the ZIP64 records before it). Nothing when the bytes there
-// only look like an end record, for example inside an archive comment. `exact`: its comment must
-// end the file.
-std::optional<DirectoryRecord> read_end_record(int fd, std::uint64_t file_size, std::uint64_t pos,
-                                               const std::uint8_t* rec, bool exact) {
-  std::uint64_t record_end = pos + kEndSize + u16(rec + 20);
-  if (record_end > file_size || (exact && record_end != file_size)) return std::nullopt;
-  if (u16(rec + 4) != 0 || u16(rec + 6) != 0) return std::nullopt;
-  DirectoryRecord d{u16(rec + 10), u32(rec + 12), u32(rec + 16), pos};
-  if (pos >= kZip64LocatorSize) {
-    std::uint8_t loc[kZip64LocatorSize];
-    read_at(fd, pos - kZip64LocatorSize, loc, sizeof loc);
-    if (u32(loc) == kZip64LocatorSig) {
-      std::uint64_t locator = pos - kZip64LocatorSize;
-      // The recorded offset, or right before the locator when a stub in front shifted it.
-      std::uint64_t candidates[2] = {u64(loc + 8), locator >= kZip64EndSize ? locator - kZip64EndSize : locator};
-      bool found = false;
-      for (std::uint64_t at : candidates) {
-        if (at + kZip64EndSize > locator) continue;
-        std::uint8_t z[kZip64EndSize];
-        read_at(fd, at, z, sizeof z);
-        if (u32(z) != kZip64EndSig) continue;
-        if (u32(z + 16) != 0 || u32(z + 20) != 0) return std::nullopt;
-        d = {u64(z + 32), u64(z + 40), u64(z + 48), at};
-        found = true;
-        break;
-      }
-      if (!found) return std::nullopt;
-    }
+// Whether a record's figures can describe a directory at all: it lies before the record and is
+// large enough for its entries.
+bool fits(const DirectoryRecord& d) {
+  return d.size <= d.end && d.offset <= d.end - d.size && d.entries <= d.size / kCentralSize;
+}
+
+// The ZIP64 end record that the locator at `locator` points at, when both are consistent.
+std::optional<DirectoryRecord> read_zip64_records(int fd, std::uint64_t locator) {
+  std::uint8_t loc[kZip64LocatorSize];
+  read_at(fd, locator, loc, sizeof loc);
+  if (u32(loc) != kZip64LocatorSig || u32(loc + 4) != 0) return std::nullopt;
+  // The recorded offset, or right before the locator when a stub in front shifted it.
+  std::uint64_t candidates[2] = {u64(loc + 8), locator >= kZip64EndSize ? locator - kZip64EndSize : locator};
+  for (std::uint64_t at : candidates) {
+    if (at + kZip64EndSize > locator) continue;
+    std::uint8_t z[kZip64EndSize];
+    read_at(fd, at, z, sizeof z);
+    if (u32(z) != kZip64EndSig) continue;
+    if (u32(z + 16) != 0 || u32(z + 20) != 0 || u64(z + 24) != u64(z + 32)) return std::nullopt;
+    DirectoryRecord d{u64(z + 32), u64(z + 40), u64(z + 48), at};
+    if (fits(d)) return d;
   }
-  if (d.size > d.end || d.offset > d.end - d.size) return std::nullopt;
-  if (d.entries > d.size / kCentralSize) return std::nullopt;
-  return d;
+  return std::nullopt;
+}
+
+// The directories that the end record at `pos` names: the one of the ZIP64 records before it
+// first, whose figures stand for the classic ones (which writers saturate, and which may be
+// damaged while the ZIP64 ones hold), then its own. Nothing when the bytes there only look like
+// an end record, for example inside an archive comment. `exact`: its comment must end the file.
+std::vector<DirectoryRecord> read_end_record(int fd, std::uint64_t file_size, std::uint64_t pos,
+                                             const std::uint8_t* rec, bool exact) {
+  std::vector<DirectoryRecord> found;
+  std::uint64_t record_end = pos + kEndSize + u16(rec + 20);
+  if (exact && record_end != file_size) return found;
+  if (pos >= kZip64LocatorSize) {
+    if (auto z = read_zip64_records(fd, pos - kZip64LocatorSize)) found.push_back(*z);
+  }
+  if (record_end > file_size || u16(rec + 4) != 0 || u16(rec + 6) != 0) return found;
+  DirectoryRecord d{u16(rec + 10), u32(rec + 12), u32(rec + 16), pos};
+  if (fits(d)) found.push_back(d);
+  return found;
 }
 
 }  // namespace
@@ -89,17 +97,20 @@ std::uint32_t ZipEntry::unix_mode() const {
   return (external_attributes >> 16) & 07777;
 }
 
-EntryReader::EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc)
-    : decoder_(std::move(decoder)), expected_crc_(expected_crc) {}
+EntryReader::EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc, std::uint64_t declared_size)
+    : decoder_(std::move(decoder)), expected_crc_(expected_crc), declared_size_(declared_size) {}
 
 std::size_t EntryReader::read(std::uint8_t* out, std::size_t size) {
   if (ended_) return 0;
   std::size_t n = decoder_->read(out, size);
   if (n > 0) {
+    if (n > declared_size_ - produced_) throw ZipError("the data is longer than its declared size");
+    produced_ += n;
     crc_ = static_cast<std::uint32_t>(crc32_z(crc_, out, n));
     return n;
   }
   ended_ = true;
+  if (produced_ != declared_size_) throw ZipError("the data is shorter than its declared size");
   if (crc_ != expected_crc_) throw ZipError("invalid checksum");
   return 0;
 }
@@ -116,20 +127,29 @@ ZipArchive::ZipArchive(int fd) : fd_(fd) {
   read_at(fd, tail_start, tail.data(), tail_size);
 
   // The last record that points at a real directory wins, first among those whose comment ends
-  // the file, then among all (some tools append bytes); a comment may hold look-alikes.
+  // the file, then among all (some tools append bytes); a comment may hold look-alikes. Last, a
+  // ZIP64 locator whose classic end record is gone.
   std::optional<DirectoryRecord> dir;
+  auto take = [&](const DirectoryRecord& d) {
+    if (d.entries == 0 || signature_at(fd, d.offset) == kCentralSig) {
+      dir = d;
+    } else if (std::uint64_t start = d.end - d.size; signature_at(fd, start) == kCentralSig) {
+      base_ = start - d.offset;
+      dir = d;
+    }
+  };
   for (int pass = 0; pass < 2 && !dir; ++pass) {
     for (std::size_t i = tail_size - kEndSize + 1; i-- > 0 && !dir;) {
       if (u32(&tail[i]) != kEndSig) continue;
-      auto d = read_end_record(fd, file_size, tail_start + i, &tail[i], pass == 0);
-      if (!d) continue;
-      if (d->entries == 0 || signature_at(fd, d->offset) == kCentralSig) {
-        dir = d;
-      } else if (std::uint64_t start = d->end - d->size; signature_at(fd, start) == kCentralSig) {
-        base_ = start - d->offset;
-        dir = d;
+      for (const auto& d : read_end_record(fd, file_size, tail_start + i, &tail[i], pass == 0)) {
+        take(d);
+        if (dir) break;
       }
     }
+  }
+  for (std::size_t i = tail_size - kZip64LocatorSize + 1; !dir && i-- > 0;) {
+    if (u32(&tail[i]) != kZip64LocatorSig) continue;
+    if (auto d = read_zip64_records(fd, tail_start + i)) take(*d);
   }
   if (!dir) damaged("could not find the end of the central directory");
 
@@ -209,7 +229,7 @@ EntryReader ZipArchive::open(std::size_t index) const {
   read_at(fd_, at + kLocalSize, local_name.data(), name_len);
   if (local_name != e.raw_name) damaged("local header does not match the central directory");
   return EntryReader(make_decoder(e.method, e.flags, e.uncompressed_size, FileRange(fd_, data, e.compressed_size)),
-                     e.crc32);
+                     e.crc32, e.uncompressed_size);
 }
 
 }  // namespace lanvora::services::zip

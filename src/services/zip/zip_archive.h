@@ -27,16 +27,21 @@ struct ZipEntry {
   std::uint32_t unix_mode() const;
 };
 
-// The decompressed data of one entry. Its CRC-32 is checked when the end is read.
+// The decompressed data of one entry. It may not run past the size the directory declares, and
+// its length and CRC-32 are checked when the end is read: data that differs from its record is
+// damaged (or made to fill a disk) and is never answered as good.
 class EntryReader {
  public:
-  EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc);
-  // Up to `size` bytes; 0 once the data has ended and matched its checksum. Throws ZipError.
+  EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc, std::uint64_t declared_size);
+  // Up to `size` bytes; 0 once the data has ended with its declared length and checksum. Throws
+  // ZipError.
   std::size_t read(std::uint8_t* out, std::size_t size);
 
  private:
   std::unique_ptr<Decoder> decoder_;
   std::uint32_t expected_crc_;
+  std::uint64_t declared_size_;
+  std::uint64_t produced_ = 0;
   std::uint32_t crc_ = 0;
   bool ended_ = false;
 };

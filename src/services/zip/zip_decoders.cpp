@@ -14,6 +14,9 @@ namespace lanvora::services::zip {
 namespace {
 
 constexpr std::uint16_t kFlagLzmaEndMarker = 0x0002;
+// What one LZMA or XZ entry may make the decoder allocate. Release archives need a few dozen MiB
+// (xz -9 uses 64 MiB); a header may claim up to 4 GiB.
+constexpr std::uint64_t kDecoderMemoryLimit = 256u << 20;
 
 class StoredDecoder final : public Decoder {
  public:
@@ -134,7 +137,7 @@ class LzmaDecoder final : public StreamDecoder {
   // XZ: the container carries its own header and checks.
   explicit LzmaDecoder(FileRange input) : StreamDecoder(std::move(input)) {
     // An entry may hold several XZ streams one after the other.
-    check(lzma_stream_decoder(&strm_, UINT64_MAX, LZMA_CONCATENATED), "cannot start the XZ decoder");
+    check(lzma_stream_decoder(&strm_, kDecoderMemoryLimit, LZMA_CONCATENATED), "cannot start the XZ decoder");
   }
   // LZMA: a 4-byte header (encoder version, properties size) and the 5-byte properties precede
   // the raw stream; the end marker is announced by a flag, otherwise the declared size ends it.
@@ -154,7 +157,14 @@ class LzmaDecoder final : public StreamDecoder {
     opts.pb = d / 5;
     opts.dict_size = static_cast<std::uint32_t>(head[5]) | (static_cast<std::uint32_t>(head[6]) << 8) |
                      (static_cast<std::uint32_t>(head[7]) << 16) | (static_cast<std::uint32_t>(head[8]) << 24);
+    // No match reaches back past the start of the entry, so a dictionary larger than the entry's
+    // declared size (which the reader enforces) is never used.
+    opts.dict_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(opts.dict_size, uncompressed_size));
     opts.dict_size = std::max<std::uint32_t>(opts.dict_size, LZMA_DICT_SIZE_MIN);
+    if (opts.dict_size > kDecoderMemoryLimit) {
+      throw ZipError("unsupported LZMA properties: a dictionary of " + std::to_string(opts.dict_size) +
+                     " bytes is more than the " + std::to_string(kDecoderMemoryLimit) + " allowed");
+    }
     opts.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     std::uint64_t size = (flags & kFlagLzmaEndMarker) ? UINT64_MAX : uncompressed_size;
     opts.ext_size_low = static_cast<std::uint32_t>(size);
@@ -176,6 +186,10 @@ class LzmaDecoder final : public StreamDecoder {
     in = in.subspan(static_cast<std::size_t>(strm_.next_in - in.data()));
     produced = static_cast<std::size_t>(strm_.next_out - out);
     if (rc == LZMA_STREAM_END) return true;
+    if (rc == LZMA_MEMLIMIT_ERROR) {
+      throw ZipError("the XZ data needs more than the " + std::to_string(kDecoderMemoryLimit) +
+                     " bytes of memory allowed");
+    }
     if (rc != LZMA_OK && rc != LZMA_BUF_ERROR) check(rc, "invalid LZMA data");
     return false;
   }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +113,10 @@ class ExtractCoreZip : public ::testing::Test {
 TEST_F(ExtractCoreZip, InstallsEveryMethodFlatAndExecutable) {
   const std::string core = read_file(fixture("payload-core"));
   const std::string cli = read_file(fixture("payload-cli"));
-  for (const char* method : {"stored", "deflate", "deflate64", "bzip2", "lzma", "xz", "zstd", "zip64", "prefixed"}) {
+  // zip64-broken-end and zip64-no-end: the classic end record is damaged or gone, the ZIP64 one
+  // holds; lzma-dict: the headers claim a 4 GiB dictionary.
+  for (const char* method : {"stored", "deflate", "deflate64", "bzip2", "lzma", "lzma-dict", "xz", "zstd", "zip64",
+                             "zip64-broken-end", "zip64-no-end", "prefixed"}) {
     SCOPED_TRACE(method);
     fs::remove_all(target_);
     fs::create_directory(target_);
@@ -121,7 +126,7 @@ TEST_F(ExtractCoreZip, InstallsEveryMethodFlatAndExecutable) {
     EXPECT_TRUE(read_file(target_ / "lanvora-core") == core);
     EXPECT_TRUE(read_file(target_ / "lanvora-cli") == cli);
     EXPECT_EQ(mode_of(target_ / "lanvora-core"), 0755u);
-    EXPECT_EQ(mode_of(target_ / "lanvora-cli"), 0644u);
+    EXPECT_EQ(mode_of(target_ / "lanvora-cli"), 0755u);  // stored as 0644: the programs always run
     EXPECT_NE(run.out.find(lines("extracted to \"pkg/lanvora-core\" (219540 bytes)\noutFilePath: {T}/lanvora-core\n")),
               std::string::npos)
         << run.out;
@@ -170,10 +175,10 @@ TEST_F(ExtractCoreZip, PrintsItsLinesAndPlacesEntriesByLastName) {
   EXPECT_EQ(read_file(target_ / "lanvora-cli"), "cli");
   EXPECT_EQ(read_file(target_ / "docs"), "");
   // Unix modes are kept without set-id or group/other write bits; other systems' entries and
-  // entries without a mode get 0644.
+  // entries without a mode get 0644, except the two programs, which are always executable.
   EXPECT_EQ(mode_of(target_ / "lanvora-core"), 0755u);
   EXPECT_EQ(mode_of(target_ / "setuid"), 0755u);
-  EXPECT_EQ(mode_of(target_ / "lanvora-cli"), 0644u);
+  EXPECT_EQ(mode_of(target_ / "lanvora-cli"), 0755u);
   EXPECT_EQ(mode_of(target_ / "mode0"), 0644u);
 }
 
@@ -211,17 +216,56 @@ TEST_F(ExtractCoreZip, ReplacesExistingFilesAndLinksWithoutWritingThroughLinks) 
   EXPECT_TRUE(read_file(target_ / "lanvora-cli") == read_file(fixture("payload-cli")));
 }
 
-TEST_F(ExtractCoreZip, CorruptEntryNeverReplacesTheInstalledFile) {
+TEST_F(ExtractCoreZip, ACorruptEntryLeavesTheInstallAsItWas) {
   write_file(target_ / "lanvora-core", "good core");
   Run run = extract(fixture("crc.zip"));
   ASSERT_TRUE(run.error.has_value());
   EXPECT_EQ(*run.error, "failed to extract pkg/lanvora-core: invalid checksum");
   EXPECT_EQ(read_file(target_ / "lanvora-core"), "good core");
-  EXPECT_EQ(read_file(target_ / "first.txt"), "first entry");
-  // The declared size is printed before the data is found damaged; no temporary file is left.
+  // The declared size is printed before the data is found damaged; the good entry before it is
+  // not placed either, and no temporary file is left.
   EXPECT_EQ(run.out, lines("File 0 extracted to \"pkg/first.txt\" (11 bytes)\noutFilePath: {T}/first.txt\n"
                            "File 1 extracted to \"pkg/lanvora-core\" (28000 bytes)\noutFilePath: {T}/lanvora-core\n"));
-  EXPECT_EQ(installed(), (std::set<std::string>{"first.txt", "lanvora-core"}));
+  EXPECT_EQ(installed(), (std::set<std::string>{"lanvora-core"}));
+}
+
+TEST_F(ExtractCoreZip, RemovesWhatKilledExtractionsLeftButNotARunningOnesFolder) {
+  write_file(target_ / ".lanvora-unpack-AbC123", "half a core");
+  fs::create_directory(target_ / ".lanvora-unpack-old");
+  write_file(target_ / ".lanvora-unpack-old" / "0", "half a client");
+  fs::create_directory(target_ / ".lanvora-unpack-held");
+  int held = ::open((target_ / ".lanvora-unpack-held").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Run run = extract(fixture("methods/stored.zip"));
+  ::close(held);
+  ASSERT_EQ(run.error, std::nullopt);
+  EXPECT_EQ(installed(), (std::set<std::string>{"lanvora-core", "lanvora-cli", ".lanvora-unpack-held"}));
+}
+
+// Set or clear the immutable flag; false where the file system or the user cannot.
+bool set_immutable(const fs::path& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(ExtractCoreZip, AFileThatCannotBeReplacedPutsBackThosePlacedBeforeIt) {
+  write_file(target_ / "lanvora-core", "old core");
+  write_file(target_ / "lanvora-cli", "old cli");
+  if (!set_immutable(target_ / "lanvora-cli", true)) GTEST_SKIP() << "no immutable files here";
+  Run run = extract(fixture("methods/stored.zip"));
+  set_immutable(target_ / "lanvora-cli", false);
+  ASSERT_TRUE(run.error.has_value());
+  EXPECT_EQ(*run.error, lines("couldn't create {T}/lanvora-cli: Operation not permitted (os error 1)"));
+  EXPECT_EQ(read_file(target_ / "lanvora-core"), "old core");
+  EXPECT_EQ(read_file(target_ / "lanvora-cli"), "old cli");
+  EXPECT_EQ(installed(), (std::set<std::string>{"lanvora-core", "lanvora-cli"}));
 }
 
 struct FailureCase {
@@ -232,8 +276,11 @@ struct FailureCase {
   std::string out;  // the whole output, {T} for the target folder
 };
 
-TEST_F(ExtractCoreZip, FailuresEndTheExtractionAndKeepWhatWasWritten) {
+TEST_F(ExtractCoreZip, FailuresEndTheExtractionAndPlaceNothing) {
   const std::string first = "File 0 extracted to \"pkg/first.txt\" (11 bytes)\noutFilePath: {T}/first.txt\n";
+  const auto bomb = [&](const char* size) {
+    return first + "File 1 extracted to \"pkg/bomb.bin\" (" + size + " bytes)\noutFilePath: {T}/bomb.bin\n";
+  };
   const std::string core_lines = "extracted to \"pkg/lanvora-core\" (219540 bytes)\noutFilePath: {T}/lanvora-core\n";
   const auto nothing = [](const fs::path&) {};
   const std::vector<FailureCase> cases = {
@@ -242,15 +289,29 @@ TEST_F(ExtractCoreZip, FailuresEndTheExtractionAndKeepWhatWasWritten) {
       {"truncated.zip", nothing, "invalid Zip archive", {}, ""},
       {"missing.zip", nothing, "No such file or directory", {}, ""},
       {"encrypted.zip", nothing, "failed to open entry 1 (\"pkg/secret.bin\"): unsupported Zip archive: the entry is encrypted",
-       {"first.txt"}, first},
-      {"ppmd.zip", nothing, "unsupported Zip archive: compression method 98", {"first.txt"}, first},
-      {"bad-local-header.zip", nothing, "invalid Zip archive: bad local file header", {"first.txt"}, first},
-      {"corrupt-deflate.zip", nothing, "failed to extract pkg/lanvora-core: invalid deflate data", {"first.txt"},
+       {}, first},
+      {"ppmd.zip", nothing, "unsupported Zip archive: compression method 98", {}, first},
+      {"bad-local-header.zip", nothing, "invalid Zip archive: bad local file header", {}, first},
+      {"corrupt-deflate.zip", nothing, "failed to extract pkg/lanvora-core: invalid deflate data", {},
        first + "File 1 " + core_lines},
-      {"corrupt-deflate64.zip", nothing, "failed to extract pkg/lanvora-core: invalid Deflate64 data", {"lanvora-cli"},
+      {"corrupt-deflate64.zip", nothing, "failed to extract pkg/lanvora-core: invalid Deflate64 data", {},
        "File 0 extracted to \"pkg/lanvora-cli\" (52890 bytes)\noutFilePath: {T}/lanvora-cli\nFile 1 " + core_lines},
-      {"no-last-name.zip", nothing, "entry 1 has no file name: \"pkg/..\"", {"first.txt"},
+      {"no-last-name.zip", nothing, "entry 1 has no file name: \"pkg/..\"", {},
        first + "File 1 extracted to \"pkg/..\" (0 bytes)\n"},
+      // 1 MiB of zeros declared as 1 byte, 4 MiB as 1000; 3 bytes declared as 10 whose checksum
+      // is that of the 3.
+      {"bomb-deflate.zip", nothing, "failed to extract pkg/bomb.bin: the data is longer than its declared size", {},
+       bomb("1")},
+      {"bomb-zstd.zip", nothing, "failed to extract pkg/bomb.bin: the data is longer than its declared size", {},
+       bomb("1000")},
+      {"short.zip", nothing, "failed to extract pkg/bomb.bin: the data is shorter than its declared size", {},
+       bomb("10")},
+      {"lzma-dict-huge.zip", nothing,
+       "failed to open entry 1 (\"pkg/bomb.bin\"): unsupported LZMA properties: a dictionary of 300000000 bytes", {},
+       first},
+      {"xz-dict.zip", nothing, "failed to extract pkg/bomb.bin: the XZ data needs more than the 268435456 bytes", {},
+       bomb("5")},
+      {"huge-declared.zip", nothing, "the archive declares more than 1073741824 bytes", {}, ""},
       {"methods/stored.zip", [](const fs::path& t) { fs::create_directory(t / "lanvora-core"); },
        "couldn't create {T}/lanvora-core: Is a directory", {"lanvora-core"}, "File 0 " + core_lines},
       {"methods/stored.zip", [](const fs::path&) { lanvora::platform::override_exe_path_for_tests(""); },

@@ -8,6 +8,7 @@ that the xz and zstd programs compressed.
   zipgen.py archive METHOD OUT PREFIX FILE... one archive of FILEs under PREFIX (benchmark)
 """
 import io
+import lzma
 import os
 import random
 import shutil
@@ -251,6 +252,91 @@ def method_fixtures(out, core, cli, work):
                                                      "crc": crc_of(core), "size": len(core)}])
     write_zip(os.path.join(out, "zstd-frames.zip"), [{"name": b"pkg/lanvora-core", "method": 93, "data": frames,
                                                       "crc": crc_of(core), "size": len(core)}])
+    zip64_fixtures(out)
+    lzma_dict_fixture(out, core, cli)
+
+
+def data_offset(path, member):
+    """Where a member's data begins."""
+    with zipfile.ZipFile(path) as z:
+        zi = z.getinfo(member)
+    with open(path, "rb") as f:
+        f.seek(zi.header_offset + 26)
+        name_len, extra_len = struct.unpack("<HH", f.read(4))
+    return zi.header_offset + 30 + name_len + extra_len
+
+
+def patch_at(path, offset, data):
+    with open(path, "r+b") as f:
+        f.seek(offset)
+        f.write(data)
+
+
+def zip64_fixtures(out):
+    """Archives whose classic end record is damaged or gone while the ZIP64 records hold."""
+    with open(os.path.join(out, "zip64.zip"), "rb") as f:
+        whole = f.read()
+    end = whole.rindex(b"PK\x05\x06")
+    broken = bytearray(whole)
+    struct.pack_into("<HH", broken, end + 4, 0x1234, 0x4321)  # disk numbers
+    struct.pack_into("<H", broken, end + 20, 0x7777)  # a comment longer than the file
+    with open(os.path.join(out, "zip64-broken-end.zip"), "wb") as f:
+        f.write(bytes(broken))
+    gone = bytearray(whole)
+    gone[end:end + 4] = b"PK\x05\x07"
+    with open(os.path.join(out, "zip64-no-end.zip"), "wb") as f:
+        f.write(bytes(gone))
+
+
+def lzma_dict_fixture(out, core, cli):
+    """LZMA entries whose headers claim a 4 GiB dictionary, far beyond their data."""
+    path = os.path.join(out, "lzma-dict.zip")
+    python_zip(path, release_members(core, cli), zipfile.ZIP_LZMA)
+    for member in ("pkg/lanvora-core", "pkg/lanvora-cli"):
+        patch_at(path, data_offset(path, member) + 5, struct.pack("<I", 0xFFFFFFFF))
+
+
+def raw_deflate(data):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def xz_with_dictionary_byte(data, dict_byte):
+    """XZ data whose block header names another LZMA2 dictionary size (40: 4 GiB)."""
+    xz = bytearray(compress_with(["xz", "--format=xz", "--check=crc32", "-c"], data))
+    block = 12
+    size = (xz[block] + 1) * 4
+    assert xz[block + 1] == 0 and xz[block + 2] == 0x21 and xz[block + 3] == 1, "unexpected block header"
+    xz[block + 4] = dict_byte
+    struct.pack_into("<I", xz, block + size - 4, crc_of(bytes(xz[block:block + size - 4])))
+    return bytes(xz)
+
+
+def bomb_fixtures(out):
+    """Entries whose data runs past or ends short of their declared size, or whose decoding
+    would take gigabytes; each after a good first entry."""
+    first = {"name": b"pkg/first.txt", "method": 0, "data": b"first entry", "crc": crc_of(b"first entry"),
+             "size": 11}
+    zeros = bytes(1 << 20)
+    lzma_header = b"\x09\x14\x05\x00\x5d" + struct.pack("<I", 0xFFFFFFFF)
+    lzma_data = lzma.compress(b"small", format=lzma.FORMAT_RAW, filters=[{"id": lzma.FILTER_LZMA1}])
+    bombs = {
+        "bomb-deflate.zip": {"method": 8, "data": raw_deflate(zeros), "crc": crc_of(zeros[:1]), "size": 1},
+        "bomb-zstd.zip": {"method": 93, "data": compress_with(["zstd", "-q", "-c"], zeros * 4),
+                          "crc": crc_of(zeros[:1000]), "size": 1000},
+        # Short, though the checksum matches what is there.
+        "short.zip": {"method": 0, "data": b"abc", "crc": crc_of(b"abc"), "size": 10},
+        "lzma-dict-huge.zip": {"method": 14, "flags": 2, "data": lzma_header + lzma_data, "crc": crc_of(b"small"),
+                               "size": 300_000_000},
+        "xz-dict.zip": {"method": 95, "data": xz_with_dictionary_byte(b"small", 40), "crc": crc_of(b"small"),
+                        "size": 5},
+    }
+    for name, entry in bombs.items():
+        write_zip(os.path.join(out, name), [first, dict(entry, name=b"pkg/bomb.bin")])
+    # 1.2 GB declared in two entries of a few bytes.
+    write_zip(os.path.join(out, "huge-declared.zip"),
+              [{"name": b"pkg/a", "method": 0, "data": b"a", "crc": crc_of(b"a"), "size": 600_000_000},
+               {"name": b"pkg/b", "method": 0, "data": b"b", "crc": crc_of(b"b"), "size": 600_000_000}])
 
 
 def name_fixtures(out):
@@ -334,6 +420,7 @@ def make_fixtures(out):
         method_fixtures(os.path.join(out, "methods"), core, cli, work)
         name_fixtures(out)
         failure_fixtures(out, core, cli, work)
+        bomb_fixtures(out)
 
 
 def make_archive(method, out, prefix, files):

@@ -1,0 +1,213 @@
+#include "services/zip/unpack_folder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/exe_path.h"
+#include "platform/path_constants.h"
+
+namespace lanvora::services::zip {
+namespace {
+
+// Every unpack folder (and every temporary file of earlier versions) bears this prefix. A running
+// extraction holds a lock on its folder, so whatever bears it unlocked is a killed one's.
+constexpr std::string_view kPrefix = ".lanvora-unpack-";
+
+enum class Placed { New, Exchanged, Backed };
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+void remove_tree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::vector<std::string> names_with_prefix(int folder_fd) {
+  std::vector<std::string> names;
+  int fd = ::dup(folder_fd);
+  if (fd < 0) return names;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return names;
+  }
+  ::rewinddir(dir);
+  while (dirent* e = ::readdir(dir)) {
+    if (std::string_view(e->d_name).starts_with(kPrefix)) names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+void remove_stale(int folder_fd, const std::string& folder) {
+  for (const auto& name : names_with_prefix(folder_fd)) {
+    int fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP) ::unlinkat(folder_fd, name.c_str(), 0);
+      continue;
+    }
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        remove_tree(folder + platform::kPathSeparator + name);
+      } else {
+        ::unlinkat(folder_fd, name.c_str(), 0);
+      }
+    }
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+struct UnpackFolder::State {
+  struct Pending {
+    std::string name;  // in the target folder
+    std::string temp;  // in the unpack folder
+  };
+
+  ~State() {
+    if (!path.empty()) remove_tree(path);
+    close_fd(own_fd);
+    close_fd(folder_fd);
+  }
+
+  // Renames one file into place, keeping what it replaces where `undo` finds it; errno on failure.
+  std::optional<Placed> place(const Pending& p) {
+    if (::renameat2(own_fd, p.temp.c_str(), folder_fd, p.name.c_str(), RENAME_EXCHANGE) == 0) {
+      struct stat st {};
+      if (::fstatat(own_fd, p.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        ::renameat2(own_fd, p.temp.c_str(), folder_fd, p.name.c_str(), RENAME_EXCHANGE);
+        errno = EISDIR;
+        return std::nullopt;
+      }
+      return Placed::Exchanged;
+    }
+    if (errno == ENOENT) {
+      if (::renameat2(own_fd, p.temp.c_str(), folder_fd, p.name.c_str(), RENAME_NOREPLACE) == 0) return Placed::New;
+      if (errno != EINVAL) return std::nullopt;
+    } else if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      return std::nullopt;
+    }
+    // A file system without exchanges: a second link keeps the old file, then a rename replaces it.
+    const std::string backup = p.temp + ".old";
+    const bool backed = ::linkat(folder_fd, p.name.c_str(), own_fd, backup.c_str(), 0) == 0;
+    if (!backed && errno != ENOENT) return std::nullopt;
+    if (::renameat(own_fd, p.temp.c_str(), folder_fd, p.name.c_str()) != 0) return std::nullopt;
+    return backed ? Placed::Backed : Placed::New;
+  }
+
+  void undo(const Pending& p, Placed how) {
+    switch (how) {
+      case Placed::Exchanged:
+        ::renameat2(own_fd, p.temp.c_str(), folder_fd, p.name.c_str(), RENAME_EXCHANGE);
+        break;
+      case Placed::Backed:
+        ::renameat(own_fd, (p.temp + ".old").c_str(), folder_fd, p.name.c_str());
+        break;
+      case Placed::New:
+        ::renameat(folder_fd, p.name.c_str(), own_fd, p.temp.c_str());
+        break;
+    }
+  }
+
+  int folder_fd = -1;
+  int own_fd = -1;  // locked while this extraction runs
+  std::string path;
+  std::vector<Pending> pending;
+  std::unordered_map<std::string, std::size_t> pending_index;
+  unsigned next_temp = 0;
+  bool last_replaces = false;
+};
+
+UnpackFolder::UnpackFolder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+UnpackFolder::UnpackFolder(UnpackFolder&&) noexcept = default;
+UnpackFolder::~UnpackFolder() = default;
+
+std::variant<UnpackFolder, std::string> UnpackFolder::create(const std::string& folder) {
+  auto state = std::make_unique<State>();
+  state->folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (state->folder_fd < 0) return platform::os_error_text(errno);
+  remove_stale(state->folder_fd, folder);
+  // A cleaner of another extraction may take a new folder for stale before its lock is held:
+  // one that was removed so is made anew.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string path = folder + platform::kPathSeparator + std::string(kPrefix) + "XXXXXX";
+    if (!::mkdtemp(path.data())) return platform::os_error_text(errno);
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      state->own_fd = fd;
+      state->path = std::move(path);
+      return UnpackFolder(std::move(state));
+    }
+    ::close(fd);
+  }
+  return platform::os_error_text(EAGAIN);
+}
+
+int UnpackFolder::create_file(const std::string& name, mode_t mode) {
+  State& s = *state_;
+  struct stat st {};
+  s.last_replaces = ::fstatat(s.folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (s.last_replaces && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  std::string temp = std::to_string(s.next_temp++);
+  int fd = ::openat(s.own_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::fchmod(fd, mode) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  // Of several entries with one name the later wins: the earlier one's file is dropped.
+  if (auto it = s.pending_index.find(name); it != s.pending_index.end()) {
+    ::unlinkat(s.own_fd, s.pending[it->second].temp.c_str(), 0);
+    s.pending[it->second].temp = std::move(temp);
+  } else {
+    s.pending_index.emplace(name, s.pending.size());
+    s.pending.push_back({name, std::move(temp)});
+  }
+  return fd;
+}
+
+void UnpackFolder::file_written(int fd) {
+  // A file that replaces another gets its writeback started now, while the next entries are
+  // decoded: the rename then commits data already on its way, as a rename over an old file does
+  // on ext4, so a crash leaves the old file or the new one, never an empty one.
+  if (state_->last_replaces) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+std::optional<std::pair<std::string, std::string>> UnpackFolder::place_all() {
+  State& s = *state_;
+  std::vector<Placed> placed;
+  placed.reserve(s.pending.size());
+  for (const auto& p : s.pending) {
+    auto how = s.place(p);
+    if (!how) {
+      std::string why = platform::os_error_text(errno);
+      for (std::size_t i = placed.size(); i-- > 0;) s.undo(s.pending[i], placed[i]);
+      return std::make_pair(p.name, why);
+    }
+    placed.push_back(*how);
+  }
+  return std::nullopt;
+}
+
+}  // namespace lanvora::services::zip
