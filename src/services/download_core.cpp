@@ -113,6 +113,11 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
   std::uint64_t total = 0;
   http::StreamHandler handler{
       [&](const http::ResponseHead& head) {
+        // A refusal's body (an error page) is no release: nothing is written for it.
+        if (head.status < 200 || head.status > 299) {
+          early_end = http::status_text(head.status);
+          return false;
+        }
         const auto product_folder = core::exe_dir_path(platform::kProductFolderSuffix);
         if (!product_folder) {
           early_end = "failed to get current exe path";

@@ -1,11 +1,16 @@
 // The core release download against the loopback server, into a temporary program folder.
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <mutex>
 #include <signal.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +131,6 @@ TEST_F(Download, EarlyEndsAnswerTheirTextAndCacheNothing) {
       {"/close", {{"mode", "close"}, {"size", 5000}}, "the answer announces no length", true},
       {"/cut", {{"mode", "cut"}, {"size", 400000}}, "error reading response body for url (", true},
       {"/loop", {{"status", 301}, {"headers", {{"Location", "/loop"}}}}, "error to download lanvora url", false},
-      {"/not-a-zip", {{"status", 404}, {"body_hex", testing::hex("<html>not found</html>")}}, "", true},
   };
   for (const auto& c : cases) {
     server.route(c.path, c.route);
@@ -138,13 +142,72 @@ TEST_F(Download, EarlyEndsAnswerTheirTextAndCacheNothing) {
     EXPECT_EQ(fs::exists(product + "/" + name), c.file_left) << c.path;
     EXPECT_FALSE(fs::exists(cache)) << c.path;
     for (const auto& e : events) EXPECT_EQ(e.name, "download_core_progress") << c.path;
-    if (std::string(c.path) == "/not-a-zip") {
-      EXPECT_EQ(progress_sum(22), 22u);
-    }
     if (std::string(c.path) == "/chunked") {
       EXPECT_EQ(fs::file_size(product + "/" + name), 0u);
     }
   }
+}
+
+TEST_F(Download, ARefusalEndsWithItsStatusLineAndWritesNothing) {
+  const std::pair<int, const char*> cases[] = {
+      {404, "404 Not Found"}, {500, "500 Internal Server Error"}, {300, "300 Multiple Choices"}};
+  for (const auto& [status, line] : cases) {
+    server.route("/refused", {{"status", status}, {"body_hex", testing::hex("<html>no release here</html>")}});
+    EXPECT_EQ(download(server.http_url("/refused"), "core.zip"), line);
+    EXPECT_TRUE(events.empty()) << status;
+    EXPECT_FALSE(fs::exists(product)) << status;
+  }
+}
+
+TEST_F(Download, ASecondDownloadOfTheSameNameIsRefusedWhileTheFirstRuns) {
+  // A server that takes the first request and answers only when the test lets it.
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/core.zip";
+
+  std::optional<std::string> first;
+  std::thread running([&] { first = download_lanvora_zip({}, url, "core.zip"); });
+  int held = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);  // the first download is under way
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(download_lanvora_zip({}, url, "core.zip"), "a download of core.zip is already running");
+  ::close(held);
+  ::close(listener);
+  running.join();
+  EXPECT_TRUE(first);  // its connection was cut
+  // Once it has ended the name is free again.
+  server.route("/core.zip", {{"file", release_zip("src.zip")}});
+  EXPECT_EQ(download(server.http_url("/core.zip"), "core.zip"), std::nullopt);
+}
+
+TEST_F(Download, AFailedMoveIntoTheCacheIsLoggedAndTheZipStays) {
+  server.route("/core.zip", {{"file", release_zip("src.zip")}});
+  fs::create_directories(product);
+  std::ofstream(cache) << "a file where the cache folder belongs";
+  testing::LogCapture log;
+  EXPECT_EQ(download(server.http_url("/core.zip"), "core.zip"), std::nullopt);
+  EXPECT_EQ(log.app_errors(), std::vector<std::string>{"保存zip文件失败"});
+  EXPECT_TRUE(fs::exists(product + "/core.zip"));
+  EXPECT_TRUE(fs::exists(product + "/lanvora-core"));
+}
+
+TEST_F(Download, ALeftoverThatCannotBeRemovedIsLoggedAndEndsAtTheCreation) {
+  server.route("/core.zip", {{"file", release_zip("src.zip")}});
+  fs::create_directories(product + "/core.zip");
+  std::ofstream(product + "/core.zip/inside") << "keeps the folder from being removed";
+  testing::LogCapture log;
+  auto answer = download(server.http_url("/core.zip"), "core.zip");
+  EXPECT_EQ(log.app_errors(), std::vector<std::string>{"删除上次下载Zip的文件失败"});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->rfind("couldn't create Is a directory", 0), 0u) << *answer;
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(fs::exists(cache));
 }
 
 TEST_F(Download, AWriteFailureIsReportedByItsEvent) {
