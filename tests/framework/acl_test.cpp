@@ -263,6 +263,20 @@ TEST_F(ProgramFolder, PickedPathsJoinTheScopesUntilTheNextGrant) {
   EXPECT_FALSE(asset_in_scope_probe(picked));
 }
 
+TEST_F(ProgramFolder, DroppedFilesJoinTheScopeDroppedFoldersDoNot) {
+  const std::string launcher = outside_ + "/Game.desktop";
+  std::ofstream(launcher) << "[Desktop Entry]\n";
+  fs::create_directories(outside_ + "/folder");
+  std::ofstream(outside_ + "/folder/inside.txt") << "x";
+  auto a = install();
+
+  allow_dropped_files({launcher, outside_ + "/folder", outside_ + "/missing.desktop"});
+  EXPECT_EQ(a->check_fs_path("read_text_file", launcher), std::nullopt);
+  EXPECT_TRUE(a->check_fs_path("read_dir", outside_ + "/folder").has_value());
+  EXPECT_TRUE(a->check_fs_path("read_file", outside_ + "/folder/inside.txt").has_value());
+  EXPECT_TRUE(a->check_fs_path("read_file", outside_ + "/missing.desktop").has_value());
+}
+
 TEST_F(ProgramFolder, AssetScopeIsTheCoverFolder) {
   install();
   ASSERT_EQ(symlink(outside_.c_str(), (res_ + "/lanvora/gameList/out").c_str()), 0);

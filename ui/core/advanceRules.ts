@@ -51,3 +51,6 @@ export const COMPRESSIONS = [
   { value: 'none', label: '不压缩(游戏联机推荐)' },
   { value: 'zstd', label: 'zstd算法' },
 ]
+
+/** The domain under which the core's name service answers for the members. */
+export const CORE_DNS_DOMAIN = 'lanvora.net'

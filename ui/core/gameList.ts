@@ -122,3 +122,12 @@ export function dropEntries(t: number, resolved: ResolvedDrop[], urls: string[])
   const fromUrls = urls.map((p, j) => ({ id: `${t}-${j}-url`, name: gameNameOf(p), exePath: p, showImg: DEFAULT_COVER }))
   return [...fromFiles, ...fromUrls]
 }
+
+/** Rules of the dialog's form, tested when a field loses focus and when it is saved. */
+export const GAME_FORM_RULES = {
+  name: [{ required: true, message: '请输入游戏名', trigger: 'blur' }],
+  exePath: [{ required: true, message: '请选择游戏执行文件', trigger: 'blur' }],
+}
+
+/** Whether an entry holds what the rules require, checked again before it is stored. */
+export const isCompleteGame = (g: GameEntry) => g.name !== '' && g.exePath !== ''

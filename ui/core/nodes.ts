@@ -128,6 +128,7 @@ export const responseTagType = (t: number): TagType => (t < 60000 ? 'success' : 
 export const healthTagType = (h: number): TagType => (h >= 95 ? 'success' : h >= 90 ? 'warning' : 'danger')
 export const usageColor = (u: number): string => (u < 50 ? '#67c23a' : u < 80 ? '#e6a23c' : '#f56c6c')
 export const protocolTagType = (p: string): TagType => (p === 'tcp' ? 'success' : 'warning')
+export const protocolText = (p: string) => p.toUpperCase()
 
 export const formatResponseTime = (t: number) => `${(t / 1000).toFixed(2)}ms `
 export const formatHealth = (h: number) => `${h.toFixed(1)}% `

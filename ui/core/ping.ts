@@ -1,6 +1,5 @@
 // The log of a ping test: one line per attempt, then "完毕".
-
-export type PingPlatform = 'windows' | 'linux'
+import type { PlatformKind } from './platformKind'
 
 /** Whole numbers from 1 to 10 attempts. */
 export const PING_COUNT_MIN = 1
@@ -9,15 +8,12 @@ export const PING_COUNT_MAX = 10
 export const clampPingCount = (n: number | null | undefined) =>
   Math.min(PING_COUNT_MAX, Math.max(PING_COUNT_MIN, Math.round(Number.isFinite(n) ? (n as number) : PING_COUNT_MIN)))
 
-/** The platform a user agent names: Windows' ping differs from the others'. */
-export const pingPlatformOf = (userAgent: string): PingPlatform => (/Windows/.test(userAgent) ? 'windows' : 'linux')
-
 /**
  * The reply line of one attempt's output: Windows' ping prints it third (after a blank line and
  * the "Pinging" line), Linux' `ping -c 1` second. Kept with its line end (Windows' carriage
  * return, else a line feed) so each attempt stands on a line of its own.
  */
-export function replyLine(stdout: string, platform: PingPlatform): string {
+export function replyLine(stdout: string, platform: PlatformKind): string {
   const line = stdout.split('\n')[platform === 'windows' ? 2 : 1] ?? ''
   return /[\r\n]$/.test(line) ? line : `${line}\n`
 }
@@ -28,7 +24,7 @@ export interface PingOutput {
 }
 
 /** What attempt `r` adds to the log. */
-export function pingLogEntry(r: number, out: PingOutput, platform: PingPlatform): string {
+export function pingLogEntry(r: number, out: PingOutput, platform: PlatformKind): string {
   let text = ''
   if (out.stdout !== '') text += `${r} - ${replyLine(out.stdout, platform)}`
   if (out.stderr !== '') text += `${r}error - ${out.stderr}`
@@ -44,7 +40,7 @@ export const PING_DONE = '完毕'
  */
 export async function runPingTest(
   count: number,
-  platform: PingPlatform,
+  platform: PlatformKind,
   attempt: () => Promise<PingOutput>,
   wait: (ms: number) => Promise<void>,
   append: (text: string) => void,

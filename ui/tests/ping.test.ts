@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { clampPingCount, pingPlatformOf, replyLine, runPingTest } from '~/core/ping'
+import { clampPingCount, replyLine, runPingTest } from '~/core/ping'
+import { platformOf, programOutputEncoding } from '~/core/platformKind'
 
 const linuxReply = (n: number) =>
   `PING 10.126.126.2 (10.126.126.2) 56(84) bytes of data.\n64 bytes from 10.126.126.2: icmp_seq=1 ttl=64 time=0.0${n} ms\n\n--- 10.126.126.2 ping statistics ---\n1 packets transmitted, 1 received, 0% packet loss, time 0ms\n`
@@ -16,7 +17,12 @@ describe('replyLine', () => {
   it.each([
     ['Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36', 'windows'],
     ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 QtWebEngine/6.4.2', 'linux'],
-  ])('%s is %s', (ua, platform) => expect(pingPlatformOf(ua)).toBe(platform))
+  ])('%s is %s', (ua, platform) => expect(platformOf(ua)).toBe(platform))
+
+  it('reads UTF-8 from the programs that stand in for the Windows ones', () => {
+    expect(programOutputEncoding('linux')).toBe('utf-8')
+    expect(programOutputEncoding('windows')).toBe('gb2312')
+  })
 })
 
 describe('runPingTest', () => {

@@ -302,4 +302,11 @@ void allow_path_at_runtime(const std::string& path) {
   if (auto a = active_authority()) a->allow_path_at_runtime(path);
 }
 
+void allow_dropped_files(const std::vector<std::string>& paths) {
+  for (const auto& p : paths) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) allow_path_at_runtime(p);
+  }
+}
+
 }  // namespace lanvora::framework::acl

@@ -123,4 +123,8 @@ std::shared_ptr<Authority> active_authority();
 // For the dialog's file chooser: adds a picked path to the active grant's scopes.
 void allow_path_at_runtime(const std::string& path);
 
+// Files the user dropped on a window count as picked (the page reads a dropped launcher to find
+// what it starts); dropped folders add nothing.
+void allow_dropped_files(const std::vector<std::string>& paths);
+
 }  // namespace lanvora::framework::acl

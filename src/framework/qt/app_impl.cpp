@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <mutex>
 
+#include "framework/acl/acl.h"
 #include "framework/qt/bridge_script.h"
 #include "framework/qt/ipc_bridge.h"
 #include "framework/qt/scheme_handler.h"
@@ -113,10 +114,11 @@ std::optional<std::string> AppImpl::create_window(const WindowConfig& given) {
   });
   QObject::connect(window, &WebWindow::closing, this, [this](const std::string& l) { on_closed(l); });
   QObject::connect(window, &WebWindow::files_dropped, this, [this, label](QStringList paths, QPoint at) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& p : paths) list.push_back(p.toStdString());
+    std::vector<std::string> files;
+    for (const auto& p : paths) files.push_back(p.toStdString());
+    acl::allow_dropped_files(files);
     deliver_with_followers(label, kDragDropEvent,
-                           json_text({{"paths", list}, {"position", {{"x", at.x()}, {"y", at.y()}}}}));
+                           json_text({{"paths", files}, {"position", {{"x", at.x()}, {"y", at.y()}}}}));
   });
   window->winId();  // creates the native window, so its screen can be followed
   if (QWindow* handle = window->windowHandle()) {
