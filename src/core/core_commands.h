@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +19,12 @@ std::string get_core_version();
 // ignored; 0 when none.
 std::uint32_t search_pid_by_pname(std::string target_process_name);
 
-// One-shot queries of the command-line client (run on the worker pool).
-std::string get_members_by_cli();
-std::string get_members_connections_cli();
-std::string get_members_proxy();
-std::string get_route_by_cli();
+// One-shot queries of the command-line client. Each starts the client and returns; `done` gets
+// the answer once the client has ended, with no thread of the run-time waiting meanwhile.
+using CliAnswer = std::function<void(std::string)>;
+void get_members_by_cli(CliAnswer done);
+void get_members_connections_cli(CliAnswer done);
+void get_members_proxy(CliAnswer done);
+void get_route_by_cli(CliAnswer done);
 
 }  // namespace lanvora::core

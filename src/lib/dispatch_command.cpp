@@ -49,6 +49,13 @@ Handler async(std::function<json(CommandRequest&, const AppHandle&, ArgReader&)>
   };
 }
 
+// Commands that answer by themselves later, holding no thread while they wait.
+Handler deferred(void (*body)(core::CliAnswer)) {
+  return [body](CommandRequest& req, const AppHandle&) {
+    body([responder = req.responder](std::string answer) { responder.resolve(answer); });
+  };
+}
+
 const std::unordered_map<std::string_view, Handler>& command_table() {
   static const auto* table = new std::unordered_map<std::string_view, Handler>{
       {"run_command", sync([](auto&, const AppHandle& app, ArgReader& r) -> json {
@@ -74,15 +81,10 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
        }, "search_pid_by_pname")},
       {"get_exe_directory", sync([](auto&, auto&, auto&) -> json { return core::get_exe_directory(); },
                                  "get_exe_directory")},
-      {"get_members_by_cli", async([](auto&, auto&, auto&) -> json { return core::get_members_by_cli(); },
-                                   "get_members_by_cli")},
-      {"get_members_connections_cli",
-       async([](auto&, auto&, auto&) -> json { return core::get_members_connections_cli(); },
-             "get_members_connections_cli")},
-      {"get_members_proxy", async([](auto&, auto&, auto&) -> json { return core::get_members_proxy(); },
-                                  "get_members_proxy")},
-      {"get_route_by_cli", async([](auto&, auto&, auto&) -> json { return core::get_route_by_cli(); },
-                                 "get_route_by_cli")},
+      {"get_members_by_cli", deferred(core::get_members_by_cli)},
+      {"get_members_connections_cli", deferred(core::get_members_connections_cli)},
+      {"get_members_proxy", deferred(core::get_members_proxy)},
+      {"get_route_by_cli", deferred(core::get_route_by_cli)},
       {"fetch_game_releases", async([](auto&, auto&, auto&) -> json { return services::fetch_game_releases(); },
                                     "fetch_game_releases")},
       {"fetch_lanvora_list", async([](auto&, auto&, auto&) -> json { return services::fetch_lanvora_list(); },

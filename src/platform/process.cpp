@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -26,6 +27,7 @@ struct ChildState {
   pid_t pid = 0;  // set once the start is decided: the child's id, or -1 when it failed
   bool ended = false;
   ExitStatus status;
+  std::function<void(ExitStatus)> on_end;  // run once by the reaper, after `ended` is set
 
   void set_pid(pid_t p) {
     {
@@ -84,12 +86,15 @@ void reaper(const std::shared_ptr<ChildState>& state) {
     live().table.erase(pid);
     break;
   }
+  std::function<void(ExitStatus)> on_end;
   {
     std::lock_guard lock(state->mutex);
     state->ended = true;
     state->status = status;
+    on_end = std::move(state->on_end);
   }
   state->cv.notify_all();
+  if (on_end) on_end(status);
 }
 
 void close_fd(int& fd) {
@@ -152,6 +157,17 @@ ExitStatus Child::wait() {
   std::unique_lock lock(state_->mutex);
   state_->cv.wait(lock, [&] { return state_->ended; });
   return state_->status;
+}
+
+void Child::on_end(std::function<void(ExitStatus)> hook) {
+  std::unique_lock lock(state_->mutex);
+  if (!state_->ended) {
+    state_->on_end = std::move(hook);
+    return;
+  }
+  const ExitStatus status = state_->status;
+  lock.unlock();
+  hook(status);
 }
 
 std::optional<ExitStatus> Child::wait_until(std::chrono::steady_clock::time_point deadline) {

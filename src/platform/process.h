@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,9 @@ class Child {
   ExitStatus wait();
   // The same, giving up at the deadline (the child then goes on running).
   std::optional<ExitStatus> wait_until(std::chrono::steady_clock::time_point deadline);
+  // Runs `hook` once the child has ended: at once when it has, otherwise on its reaper's thread
+  // right after the reaping. One hook per child; a later one takes the place of an earlier one.
+  void on_end(std::function<void(ExitStatus)> hook);
 
  private:
   friend std::optional<Child> spawn(const SpawnRequest&, std::string*);

@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "core/core_commands.h"
 #include "core_test_support.h"
+#include "framework/worker_pool.h"
 
 namespace lanvora::core::testing {
 namespace {
@@ -12,11 +16,20 @@ using ::testing::ElementsAreArray;
 
 struct QueryCase {
   const char* name;
-  std::string (*query)();
+  void (*query)(CliAnswer);
   std::vector<std::string> argv;
   const char* marker;
   const char* start_error;
 };
+
+// The query's answer, waited for (generously).
+std::string answer_of(void (*query)(CliAnswer)) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  query([answer](std::string a) { answer->set_value(std::move(a)); });
+  auto fut = answer->get_future();
+  if (fut.wait_for(lanvora::testing::kPatience) != std::future_status::ready) return "no answer";
+  return fut.get();
+}
 
 // Test names show the case by its name.
 void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
@@ -27,7 +40,7 @@ class CliQuery : public ::testing::TestWithParam<QueryCase> {
   std::pair<std::string, std::vector<std::string>> ask(const std::string& script) {
     ProgramFolder::script(folder.cli(), script);
     RecordLog records;
-    std::string answer = GetParam().query();
+    std::string answer = answer_of(GetParam().query);
     return {answer, records.records()};
   }
   ProgramFolder folder;
@@ -51,6 +64,23 @@ TEST_P(CliQuery, AnswersTrimmedOutputMarkerOrEmpty) {
 
   fs::remove(folder.cli());
   EXPECT_EQ(ask(":"), Result("", {std::string("app_lib|") + c.start_error}));
+}
+
+TEST_P(CliQuery, HungClientsHoldNoWorkerOfTheRunTime) {
+  ProgramFolder::script(folder.cli(), "exec sleep 600");
+  const unsigned hung = framework::worker_count() + 4;
+  auto answered = std::make_shared<std::atomic<unsigned>>(0);
+  for (unsigned i = 0; i < hung; ++i) GetParam().query([answered](std::string) { ++*answered; });
+  ASSERT_TRUE(eventually([&] { return ProgramFolder::runs(folder.cli()).size() == hung; }));
+
+  auto ran = std::make_shared<std::promise<void>>();
+  framework::spawn_task([ran] { ran->set_value(); });
+  EXPECT_EQ(ran->get_future().wait_for(lanvora::testing::kPatience), std::future_status::ready);
+  EXPECT_EQ(*answered, 0u);
+
+  // Each answer goes out when its client ends.
+  for (auto pid : ProgramFolder::runs(folder.cli())) platform::force_stop_own_child(pid);
+  EXPECT_TRUE(eventually([&] { return *answered == hung; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(

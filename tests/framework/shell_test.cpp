@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +13,9 @@
 
 #include "framework/acl/acl.h"
 #include "framework/plugins/shell_plugin.h"
+#include "framework/worker_pool.h"
 #include "lib/capability.h"
+#include "platform/process.h"
 #include "plugin_test_support.h"
 
 namespace {
@@ -113,6 +117,43 @@ TEST_F(Shell, ExecuteEndsWithTheProgramNotWithWhatItLeftRunning) {
   EXPECT_EQ(r.value["code"], 0);
   EXPECT_EQ(kill(left, 0), 0);  // still running: it was not waited for
   kill(left, SIGKILL);
+}
+
+TEST_F(Shell, HungProgramsHoldNoWorkerOfTheRunTime) {
+  install_sh_grant();
+  const PluginOperation* execute = registry_.find("shell:execute");
+  ASSERT_NE(execute, nullptr);
+  const std::string pids = root_ + "/pids";
+  const unsigned hung = worker_count() + 4;
+  auto answers = std::make_shared<std::atomic<unsigned>>(0);
+  for (unsigned i = 0; i < hung; ++i) {
+    PluginCall c{"shell:execute", "tool",
+                 {{"program", "sh"}, {"args", {"-c", "echo $$ >> " + pids + "; exec sleep 600"}}},
+                 Responder([answers](bool ok, const json& v) {
+                   if (ok && v["signal"] == 9) ++*answers;
+                 })};
+    (*execute)(c);
+  }
+  auto started = [&] {
+    std::ifstream in(pids);
+    std::vector<pid_t> out;
+    for (pid_t p; in >> p;) out.push_back(p);
+    return out;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (started().size() < hung && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(started().size(), hung);
+
+  // Another task of the run-time still gets a worker.
+  auto ran = std::make_shared<std::promise<void>>();
+  spawn_task([ran] { ran->set_value(); });
+  EXPECT_EQ(ran->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+
+  for (pid_t p : started()) lanvora::platform::force_stop_own_child(static_cast<std::uint32_t>(p));
+  while (*answers < hung && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(*answers, hung);
 }
 
 TEST_F(Shell, SpawnStreamsToTheCallingWindow) {

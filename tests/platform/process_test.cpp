@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
+#include "platform/process_async.h"
 #include "platform/process_test_support.h"
 
 extern char** environ;
@@ -116,6 +119,45 @@ TEST(Process, ListsProcessesWithExecutableBaseNames) {
     if (list[i].pid == static_cast<std::uint32_t>(getpid())) found = list[i].name == self;
   }
   EXPECT_TRUE(found) << self;
+}
+
+}  // namespace
+}  // namespace lanvora::platform
+
+namespace lanvora::platform {
+namespace {
+
+// Output beyond what a pipe holds, on both streams, and children that end before and after the
+// capture begins.
+TEST(Process, CapturesWithoutAWaitingThread) {
+  struct Case {
+    const char* script;
+    std::size_t out_size;
+    std::string err;
+    int code;
+  } cases[] = {
+      {"head -c 1000000 /dev/zero; echo e >&2; head -c 300000 /dev/zero >&2; exit 3", 1000000, "", 3},
+      {"exit 0", 0, "", 0},
+      {"echo late >&2; sleep 0.2", 0, "late\n", 0},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto child = spawn({"/bin/sh", {"-c", c.script}, Stdio::Null, Stdio::Pipe, Stdio::Pipe}, &error);
+    ASSERT_TRUE(child) << error;
+    if (std::string(c.script) == "exit 0") child->wait();  // ended before the capture begins
+    auto result = std::make_shared<std::promise<std::optional<Captured>>>();
+    capture_async(std::move(*child), [result](std::optional<Captured> captured, const std::string&) {
+      result->set_value(std::move(captured));
+    });
+    auto fut = result->get_future();
+    ASSERT_EQ(fut.wait_for(lanvora::testing::kPatience), std::future_status::ready) << c.script;
+    auto captured = fut.get();
+    ASSERT_TRUE(captured) << c.script;
+    EXPECT_EQ(captured->out.size(), c.out_size) << c.script;
+    if (c.out_size == 0) EXPECT_EQ(captured->err, c.err) << c.script;
+    else EXPECT_EQ(captured->err.size(), 300002u) << c.script;
+    EXPECT_EQ(captured->status.code, c.code) << c.script;
+  }
 }
 
 }  // namespace

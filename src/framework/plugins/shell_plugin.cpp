@@ -9,9 +9,9 @@
 #include "framework/acl/acl.h"
 #include "framework/plugins/path_plugin.h"
 #include "framework/plugins/plugin_util.h"
-#include "framework/worker_pool.h"
 #include "platform/exe_path.h"
 #include "platform/process.h"
+#include "platform/process_async.h"
 #include "platform/process_capture.h"
 
 namespace lanvora::framework::plugins {
@@ -45,17 +45,17 @@ std::variant<Checked, std::string> check(acl::ShellKind kind, const PluginCall& 
   if (scoped.index() == 1) return std::get<1>(scoped);
   const std::string encoding = string_arg(call.args, "encoding").value_or("utf-8");
   if (!decode_text("", encoding)) return "unknown encoding " + encoding;
-  const auto& cmd = std::get<0>(scoped);
+  auto& cmd = std::get<0>(scoped);
+  Checked out;
+  out.request.args = std::move(cmd.args);
+  out.encoding = encoding;
   // An entry without a program on this system, or a program that is not installed, cannot start.
   auto program = platform::find_program(cmd.program);
   if (!program) return platform::os_error_text(ENOENT);
-  Checked out;
   out.request.program = *program;
-  out.request.args = cmd.args;
   out.request.in = platform::Stdio::Null;
   out.request.out = platform::Stdio::Pipe;
   out.request.err = platform::Stdio::Pipe;
-  out.encoding = encoding;
   return out;
 }
 
@@ -78,29 +78,34 @@ void pump_lines(int fd, const std::function<void(std::string)>& on_line) {
   if (!pending.empty()) on_line(std::move(pending));
 }
 
+json execute_answer(const platform::Captured& captured, const std::string& encoding) {
+  json answer = exit_fields(captured.status);
+  answer["stdout"] = *decode_text(captured.out, encoding);
+  answer["stderr"] = *decode_text(captured.err, encoding);
+  return answer;
+}
+
+// The program is started here and answers when it has ended; no worker waits for it meanwhile,
+// so programs that hang cannot starve the run-time.
 void execute(PluginCall& call) {
   auto checked = check(acl::ShellKind::Execute, call);
   if (checked.index() == 1) {
     call.responder.reject(std::get<1>(checked));
     return;
   }
-  spawn_task([c = std::get<0>(std::move(checked)), responder = call.responder]() mutable {
-    std::string error;
-    auto child = platform::spawn(c.request, &error);
-    if (!child) {
-      responder.reject(error);
-      return;
-    }
-    auto captured = platform::capture_until_exit(*child, &error);
-    if (!captured) {
-      responder.reject(error);
-      return;
-    }
-    json answer = exit_fields(captured->status);
-    answer["stdout"] = *decode_text(captured->out, c.encoding);
-    answer["stderr"] = *decode_text(captured->err, c.encoding);
-    responder.resolve(answer);
-  });
+  auto& c = std::get<0>(checked);
+  auto answer = [encoding = c.encoding, responder = call.responder](std::optional<platform::Captured> captured,
+                                                                    const std::string& error) {
+    if (captured) responder.resolve(execute_answer(*captured, encoding));
+    else responder.reject(error);
+  };
+  std::string error;
+  auto child = platform::spawn(c.request, &error);
+  if (!child) {
+    call.responder.reject(error);
+    return;
+  }
+  platform::capture_async(std::move(*child), answer);
 }
 
 void spawn(PluginCall& call, const PluginEnv& env) {
