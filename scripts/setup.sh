@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need: Debian packages (only the missing ones) and the
 # interface's and end-to-end tests' npm packages (only when their lock file changed).
+# `setup.sh fuzz` adds clang and its libFuzzer, which only `make fuzz` needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,7 @@ packages=(
   xvfb xauth dbus libdbus-1-dev libglib2.0-bin desktop-file-utils iproute2 iputils-ping xdg-utils
   python3 openssl 7zip libarchive-tools curl brotli zstd xz-utils
 )
+if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
