@@ -22,6 +22,6 @@ for target in "$build"/fuzz/fuzz_*; do
     echo "   fault found, see $build/fuzz/$name.log and $found/"
     status=1
   fi
-  tail -n 12 "$build/fuzz/$name.log" | grep -E '^(stat::number_of_executed_units|stat::new_units_added|#)' | tail -n 3 || true
+  grep -E '^stat::(number_of_executed_units|new_units_added)' "$build/fuzz/$name.log" || true
 done
 exit $status
