@@ -1,6 +1,7 @@
 // Throughput of the core's output path: a fake core writes short lines as fast as it can; they go
 // through the runner, the line channel and the forwarder into a counting emitter. The baseline is
 // the same program's bytes read from the pipe and split at LF by a plain loop, in the same run.
+// The two alternate over several rounds; the medians are compared.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/core_commands.h"
@@ -49,8 +52,13 @@ double plain_loop(const std::string& writer, long lines) {
   return static_cast<double>(seen) / s;
 }
 
+struct RunnerRound {
+  double lines_per_second;
+  long lost;
+};
+
 // Lines per second through run_command into an emitter that counts the output events.
-double through_runner(long lines) {
+RunnerRound through_runner(long lines) {
   struct Counter {
     std::mutex mutex;
     std::condition_variable done;
@@ -68,31 +76,50 @@ double through_runner(long lines) {
   auto t0 = Clock::now();
   core::run_command(app, {std::to_string(lines)}, std::nullopt);
   std::unique_lock lock(counter->mutex);
-  if (!counter->done.wait_for(lock, std::chrono::minutes(5), [&] { return counter->events >= want; })) {
+  if (!counter->done.wait_for(lock, std::chrono::minutes(5), [&] { return counter->events >= want; }))
     std::fprintf(stderr, "only %ld of %ld output events came\n", counter->events.load(), want);
-    std::exit(1);
-  }
-  return static_cast<double>(lines) / seconds_since(t0);
+  const double s = seconds_since(t0);
+  return {static_cast<double>(counter->events.load() - 1) / s, std::max(0L, want - counter->events.load())};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+  long lines = argc > 1 ? std::atol(argv[1]) : 2000000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
   std::string self = *platform::current_exe_path(nullptr);
   std::string folder = self.substr(0, self.find_last_of('/')) + "/core-output";
   // The runner starts <program folder>/lanvora/lanvora-core; the writer is built there.
   platform::override_exe_path_for_tests(folder + "/lanvora-game");
   std::string writer = folder + "/lanvora/lanvora-core";
 
-  double best_plain = 0, best_runner = 0;
-  for (int round = 0; round < 3; ++round) {
-    best_plain = std::max(best_plain, plain_loop(writer, lines));
-    best_runner = std::max(best_runner, through_runner(lines));
+  // The runner's own console lines ("child id", "end") go nowhere, so that the figures below stay
+  // the last lines whatever the threads of a round still print.
+  const int out = ::dup(1);
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, 1);
+  FILE* report = ::fdopen(out, "w");
+
+  std::vector<double> plain, runner;
+  long lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    plain.push_back(plain_loop(writer, lines));
+    const RunnerRound r = through_runner(lines);
+    runner.push_back(r.lines_per_second);
+    lost += r.lost;
   }
-  std::printf("core output, %ld lines, best of 3:\n", lines);
-  std::printf("  plain read loop over the pipe:      %12.0f lines/s\n", best_plain);
-  std::printf("  runner + channel + forwarder:       %12.0f lines/s\n", best_runner);
-  std::printf("  ratio runner / plain loop:          %12.3f\n", best_runner / best_plain);
+  const double p = median(plain), r = median(runner);
+  std::fprintf(report, "core output, %ld lines, median of %d interleaved rounds:\n", lines, rounds);
+  std::fprintf(report, "  plain read loop over the pipe:      %12.0f lines/s\n", p);
+  std::fprintf(report, "  runner + channel + forwarder:       %12.0f lines/s, %ld lost\n", r, lost);
+  std::fprintf(report, "core output ratio runner / plain loop: %.3f (goal >= 0.7; plain loop %.2f M lines/s, %ld lost)\n", r / p,
+              p / 1e6, lost);
+  std::fclose(report);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "core/core_runner.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -18,72 +19,88 @@
 namespace lanvora::core {
 namespace {
 
+// Whether every byte is ASCII, eight at a time.
+bool all_ascii(const char* p, std::size_t n) {
+  std::uint64_t acc = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    acc |= word;
+  }
+  for (; i < n; ++i) acc |= static_cast<unsigned char>(p[i]);
+  return (acc & 0x8080808080808080ull) == 0;
+}
+
 // Splits a pipe's bytes into lines: a line ends at LF, which is dropped with one CR right before
-// it; bytes after the last LF form a last line as they are. Each line must be valid UTF-8.
+// it; bytes after the last LF form a last line as they are. A line that is not valid UTF-8 is
+// dropped and counted, and reading goes on with the next one.
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
 
-  // Invalid: the line was not UTF-8 and is dropped; reading goes on with the next one.
-  // Error: the pipe could not be read.
-  enum class Result { Line, End, Invalid, Error };
+  enum class Result { More, End, Error };
 
-  // On Invalid and Error, *error holds the description and the line's bytes are dropped.
-  Result next(std::string& line, std::string* error) {
-    line.clear();
-    for (;;) {
-      if (pos_ < len_) {
-        const char* start = buf_ + pos_;
-        const void* lf = std::memchr(start, '\n', len_ - pos_);
-        if (lf) {
-          size_t n = static_cast<const char*>(lf) - start;
-          line.append(start, n);
-          pos_ += n + 1;
-          if (!line.empty() && line.back() == '\r') line.pop_back();
-          return checked(line, error);
-        }
-        line.append(start, len_ - pos_);
-        pos_ = len_;
-      }
-      if (!fill(error)) return Result::Error;
-      if (len_ == 0) return line.empty() ? Result::End : checked(line, error);
+  // Reads one block and adds the lines it completes to `batch`; `*invalid` counts the lines
+  // dropped. On Error, *error holds the description.
+  Result read_into(LineBatch& batch, int* invalid, std::string* error) {
+    ssize_t n;
+    while ((n = ::read(fd_, buf_, sizeof buf_)) < 0) {
+      if (errno == EINTR) continue;
+      *error = platform::os_error_text(errno);
+      return Result::Error;
     }
+    if (n == 0) {
+      if (!carry_.empty()) add(batch, carry_, false, invalid);
+      carry_.clear();
+      return Result::End;
+    }
+    const char* p = buf_;
+    const char* const end = buf_ + n;
+    // The common case, a block of ASCII text, needs no check line by line.
+    const bool ascii = all_ascii(buf_, static_cast<std::size_t>(n));
+    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+      const char* lf = static_cast<const char*>(found);
+      std::string_view piece(p, static_cast<std::size_t>(lf - p));
+      if (carry_.empty()) {
+        add(batch, strip_cr(piece), ascii, invalid);
+      } else {
+        carry_.append(piece);
+        add(batch, strip_cr(carry_), false, invalid);
+        carry_.clear();
+      }
+      p = lf + 1;
+    }
+    carry_.append(p, static_cast<std::size_t>(end - p));
+    return Result::More;
   }
 
   // Reads and drops the rest of the output, so that a writer still running is not stopped by a
   // broken pipe.
   void drain() {
-    std::string ignored;
-    while (fill(&ignored) && len_ > 0) {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+      if (n == 0 || (n < 0 && errno != EINTR)) return;
     }
   }
 
  private:
-  Result checked(std::string& line, std::string* error) {
-    if (platform::is_valid_utf8(line)) return Result::Line;
-    line.clear();
-    *error = "stream did not contain valid UTF-8";
-    return Result::Invalid;
+  static std::string_view strip_cr(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
   }
 
-  // Refills the buffer; len_ == 0 at the end of the output.
-  bool fill(std::string* error) {
-    pos_ = len_ = 0;
-    for (;;) {
-      ssize_t n = ::read(fd_, buf_, sizeof buf_);
-      if (n >= 0) {
-        len_ = static_cast<size_t>(n);
-        return true;
-      }
-      if (errno == EINTR) continue;
-      *error = platform::os_error_text(errno);
-      return false;
+  static void add(LineBatch& batch, std::string_view line, bool known_ascii, int* invalid) {
+    if (known_ascii || platform::is_valid_utf8(line)) {
+      batch.add(line);
+    } else {
+      ++*invalid;
     }
   }
 
   int fd_;
-  char buf_[8192];
-  size_t pos_ = 0, len_ = 0;
+  char buf_[64 * 1024];
+  std::string carry_;  // the start of a line that the next block goes on with
 };
 
 std::string join_args(const std::vector<std::string>& args) {
@@ -115,22 +132,21 @@ void core_runner_thread(RunnerCaptures c) {
 
   LineReader reader(child->stdout_fd());
   bool drain = false;
-  std::string line;
+  LineBatch batch;
   for (;;) {
-    auto r = reader.next(line, &error);
-    if (r == LineReader::Result::End) break;
+    int invalid = 0;
+    const auto r = reader.read_into(batch, &invalid, &error);
     // One undecodable line must not silence the core: it is recorded and dropped alone.
-    if (r == LineReader::Result::Invalid) {
-      app_error("error reading line: " + error);
-      continue;
-    }
-    if (r == LineReader::Result::Error) {
-      app_error("error reading line: " + error);
+    for (; invalid > 0; --invalid) app_error("error reading line: stream did not contain valid UTF-8");
+    // What one read completed goes over as one batch.
+    if (!batch.empty() && !c.line_sender.send(batch)) {
+      app_error("error sending line: sending on a closed channel");
       drain = true;
       break;
     }
-    if (!c.line_sender.send(std::move(line))) {
-      app_error("error sending line: sending on a closed channel");
+    if (r == LineReader::Result::End) break;
+    if (r == LineReader::Result::Error) {
+      app_error("error reading line: " + error);
       drain = true;
       break;
     }
@@ -145,9 +161,15 @@ void core_runner_thread(RunnerCaptures c) {
 }
 
 void core_output_forwarder_thread(ForwarderCaptures c) {
-  std::deque<std::string> lines;
+  LineBatch lines;
+  // One payload whose text is overwritten for each line, so emitting allocates nothing per line.
+  nlohmann::json payload = std::string();
+  auto& text = payload.get_ref<std::string&>();
   while (c.line_receiver.receive(lines)) {
-    for (auto& line : lines) c.app.emit(c.output_event, std::move(line));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      text.assign(lines.line(i));
+      c.app.emit(c.output_event, payload);
+    }
   }
 }
 

@@ -56,7 +56,7 @@ TEST_P(CoreRunnerLines, EmitsIdThenEchoThenEachLine) {
   EXPECT_EQ(out.text(), "child id: " + std::to_string(pid) + "\nend\n");
 }
 
-const std::string kLongLine = std::string(8191, 'x') + "\xC3\xA9";  // the é straddles the read buffer
+const std::string kLongLine = std::string(65535, 'x') + "\xC3\xA9";  // the é straddles the read block
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CoreRunnerLines,
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"empty_lines", R"(printf '\n\n')", {"", ""}},
                       LineCase{"last_line_without_lf", R"(printf 'one\ntail\r')", {"one", "tail\r"}},
                       LineCase{"utf8", R"(printf 'h\303\251llo \344\270\255\n')", {"h\xC3\xA9llo \xE4\xB8\xAD"}},
-                      LineCase{"line_longer_than_buffer", R"(head -c 8191 /dev/zero | tr '\0' x; printf '\303\251\n')",
+                      LineCase{"line_longer_than_buffer", R"(head -c 65535 /dev/zero | tr '\0' x; printf '\303\251\n')",
                                {kLongLine}},
                       LineCase{"no_output", ":", {}}),
     [](const auto& info) { return std::string(info.param.name); });
