@@ -1,6 +1,9 @@
 // Download throughput: download_lanvora_zip (libcurl, file writes, one progress event per chunk)
 // against the curl program, both fetching the same body from a loopback server of this program.
+// Rounds are paired (ours, then curl's) and both outputs are deleted before every round, so that
+// neither writes over a file of an earlier round; the median of the pairs' ratios is the figure.
 #include <arpa/inet.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,7 @@
 namespace {
 
 constexpr std::size_t kBodySize = 256u << 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 
 // Serves kBodySize bytes with a Content-Length to every connection, one connection at a time.
 class BodyServer {
@@ -75,6 +78,12 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main() {
@@ -87,8 +96,12 @@ int main() {
 
   std::uint64_t events = 0;
   lanvora::framework::AppHandle app{[&](std::string_view, const nlohmann::json&) { ++events; }};
-  double ours = 1e9, theirs = 1e9;
+  const std::string ours_out = root + "/lanvora/core.zip";
+  const std::string curl_out = root + "/curl.zip";
+  std::vector<double> ours, theirs, ratios;
   for (int round = 0; round < kRounds; ++round) {
+    fs::remove(ours_out);
+    fs::remove(curl_out);
     // The body is no zip, so the extraction that follows the download gives up at once.
     std::fflush(stdout);
     auto start = std::chrono::steady_clock::now();
@@ -100,32 +113,32 @@ int main() {
     ::dup2(saved, 1);
     ::close(null);
     ::close(saved);
-    ours = std::min(ours, seconds_since(start));
-    if (fs::file_size(root + "/lanvora/core.zip") != kBodySize || !answer) {
+    ours.push_back(seconds_since(start));
+    if (fs::file_size(ours_out) != kBodySize || !answer) {
       std::fprintf(stderr, "download incomplete\n");
       return 1;
     }
 
-    const std::string out = root + "/curl.zip";
     start = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
-      ::execlp("curl", "curl", "-s", "-o", out.c_str(), server.url().c_str(), static_cast<char*>(nullptr));
+      ::execlp("curl", "curl", "-s", "-o", curl_out.c_str(), server.url().c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    theirs = std::min(theirs, seconds_since(start));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fs::file_size(out) != kBodySize) {
+    theirs.push_back(seconds_since(start));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fs::file_size(curl_out) != kBodySize) {
       std::fprintf(stderr, "curl failed\n");
       return 1;
     }
+    ratios.push_back(theirs.back() / ours.back());
   }
-  std::printf("download of %.0f MB from loopback, best of %d\n", mb, kRounds);
-  std::printf("  download_lanvora_zip  %8.1f MB/s  (%llu progress events per download)\n", mb / ours,
+  std::printf("download of %.0f MB from loopback, median of %d paired rounds\n", mb, kRounds);
+  std::printf("  download_lanvora_zip  %8.1f MB/s  (%llu progress events per download)\n", mb / median(ours),
               static_cast<unsigned long long>(events / kRounds));
-  std::printf("  curl program          %8.1f MB/s\n", mb / theirs);
-  std::printf("  ratio ours/curl       %8.2f\n", theirs / ours);
+  std::printf("  curl program          %8.1f MB/s\n", mb / median(theirs));
+  std::printf("download ratio ours/curl %.2f (curl %.1f MB/s)\n", median(ratios), mb / median(theirs));
   fs::remove_all(root);
   return 0;
 }

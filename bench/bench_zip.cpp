@@ -1,7 +1,9 @@
 // Extraction throughput of a release-like zip of about 100 MB, one archive per method, beside a
 // system extractor working on the same file in the same run: bsdtar -xf, or 7zz x for Deflate64,
 // which libarchive does not read. Throughput is in MB (10^6 bytes) of extracted data per second.
-// Arguments, when given, pick the methods to measure.
+// Rounds alternate between the two, each into an empty folder; "deflate-replace" extracts over
+// the files of the round before instead (an update of an installed core). The figures are
+// medians, the ratio the median of the rounds' ratios. Arguments, when given, pick the rows.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,7 +27,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // Executable-like data: a vocabulary of short byte strings drawn with a skewed distribution and
 // sprinkled with noise, which compresses about as well as a real program does.
@@ -78,17 +80,21 @@ bool run(const std::vector<std::string>& argv) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Best time of kRounds, each into a fresh folder.
-double best_seconds(const fs::path& folder, const std::function<bool()>& extract) {
-  double best = 1e300;
-  for (int i = 0; i < kRounds; ++i) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    auto start = std::chrono::steady_clock::now();
-    if (!extract()) return -1;
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+double seconds_of(const std::function<bool()>& extract) {
+  auto start = std::chrono::steady_clock::now();
+  if (!extract()) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void empty_folder(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
 }
 
 // Our extraction prints a line per entry; the benchmark's own output should stay readable.
@@ -137,37 +143,59 @@ int main(int argc, char** argv) {
   lanvora::platform::override_exe_path_for_tests((program / "lanvora-game").string());
   const fs::path theirs = work / "theirs";
 
-  std::printf("zip extraction, %.1f MB in %zu files, best of %d\n", total / 1e6, files.size(), kRounds);
-  std::printf("%-10s %8s %11s   %-12s %9s %7s\n", "method", "zip MB", "ours MB/s", "baseline", "MB/s", "ratio");
+  std::printf("zip extraction, %.1f MB in %zu files, median of %d alternating rounds\n", total / 1e6, files.size(),
+              kRounds);
+  std::printf("%-16s %8s %11s   %-12s %9s %7s\n", "method", "zip MB", "ours MB/s", "baseline", "MB/s", "ratio");
   int status = 0;
-  std::vector<std::string> methods(argv + 1, argv + argc);
-  if (methods.empty()) methods = {"deflate", "deflate64", "zstd", "xz"};
-  for (const std::string& name : methods) {
-    const char* method = name.c_str();
-    const std::string zip = (work / (std::string(method) + ".zip")).string();
+  std::vector<std::string> rows(argv + 1, argv + argc);
+  if (rows.empty()) rows = {"deflate", "deflate-replace", "deflate64", "zstd", "xz"};
+  std::string summary;
+  for (const std::string& row : rows) {
+    const bool replace = row.ends_with("-replace");
+    const std::string method = replace ? row.substr(0, row.size() - 8) : row;
+    const std::string zip = (work / (method + ".zip")).string();
     make[3] = method;
     make[4] = zip;
-    if (!run(make)) {
-      std::fprintf(stderr, "%s: making the archive failed\n", method);
+    if (!fs::exists(zip) && !run(make)) {
+      std::fprintf(stderr, "%s: making the archive failed\n", method.c_str());
       status = 1;
       continue;
     }
-    const bool seven = std::string(method) == "deflate64";
+    const bool seven = method == "deflate64";
     const std::vector<std::string> baseline =
         seven ? std::vector<std::string>{"7zz", "x", "-y", "-bso0", "-bsp0", "-o" + theirs.string(), zip}
               : std::vector<std::string>{"bsdtar", "-xf", zip, "-C", theirs.string()};
-    double ours = best_seconds(target, [&] { return extract_quietly(zip); });
-    double base = best_seconds(theirs, [&] { return run(baseline); });
-    if (ours < 0 || base < 0) {
-      std::fprintf(stderr, "%s: an extraction failed\n", method);
+    std::vector<double> ours_s, base_s, ratios;
+    empty_folder(target);
+    empty_folder(theirs);
+    bool ok = !replace || (extract_quietly(zip) && run(baseline));
+    for (int i = 0; i < kRounds && ok; ++i) {
+      if (!replace) empty_folder(target);
+      double ours = seconds_of([&] { return extract_quietly(zip); });
+      if (!replace) empty_folder(theirs);
+      double base = seconds_of([&] { return run(baseline); });
+      ok = ours >= 0 && base >= 0;
+      if (!ok) break;
+      ours_s.push_back(ours);
+      base_s.push_back(base);
+      ratios.push_back(base / ours);
+    }
+    if (!ok || ratios.empty()) {
+      std::fprintf(stderr, "%s: an extraction failed\n", row.c_str());
       status = 1;
       continue;
     }
-    double ours_rate = total / 1e6 / ours, base_rate = total / 1e6 / base;
-    std::printf("%-10s %8.1f %11.1f   %-12s %9.1f %7.2f\n", method, fs::file_size(zip) / 1e6, ours_rate,
-                seven ? "7zz x" : "bsdtar -xf", base_rate, ours_rate / base_rate);
+    double ours_rate = total / 1e6 / median(ours_s), base_rate = total / 1e6 / median(base_s);
+    const char* base_name = seven ? "7zz x" : "bsdtar -xf";
+    std::printf("%-16s %8.1f %11.1f   %-12s %9.1f %7.2f\n", row.c_str(), fs::file_size(zip) / 1e6, ours_rate,
+                base_name, base_rate, median(ratios));
     std::fflush(stdout);
+    char part[160];
+    std::snprintf(part, sizeof part, "%s%s %.2f (%s %.0f MB/s)", summary.empty() ? "" : ", ", row.c_str(),
+                  median(ratios), base_name, base_rate);
+    summary += part;
   }
+  std::printf("extraction ratio ours/baseline: %s\n", summary.c_str());
   lanvora::platform::override_exe_path_for_tests(std::nullopt);
   fs::remove_all(work);
   return status;
