@@ -92,3 +92,23 @@ export const rename = (
 export const stat = (path: string, options: BaseOptions = {}) => call<FileInfo>('stat', { path, ...options })
 export const lstat = (path: string, options: BaseOptions = {}) => call<FileInfo>('lstat', { path, ...options })
 export const truncate = (path: string, len = 0, options: BaseOptions = {}) => call<void>('truncate', { path, len, ...options })
+
+/**
+ * Replaces `path` with `text` in one step: the text goes to a new file beside it (created with
+ * `mode`, never through an existing name), which is then renamed over `path`. A reader, or another
+ * window writing at the same moment, sees the old file or a whole new one, never a mix.
+ */
+export async function writeTextFileAtomic(path: string, text: string, options: BaseOptions & { mode?: number } = {}): Promise<void> {
+  const { baseDir, mode } = options
+  const slash = path.lastIndexOf('/')
+  const suffix = Array.from(crypto.getRandomValues(new Uint8Array(6)), b => b.toString(16).padStart(2, '0')).join('')
+  const temp = `${path.slice(0, slash + 1)}.${path.slice(slash + 1)}.${suffix}.tmp`
+  await writeTextFile(temp, text, { baseDir, mode, createNew: true })
+  try {
+    await rename(temp, path, { oldPathBaseDir: baseDir, newPathBaseDir: baseDir })
+  }
+  catch (err) {
+    await remove(temp, { baseDir }).catch(() => {})
+    throw err
+  }
+}

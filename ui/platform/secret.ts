@@ -1,7 +1,7 @@
 // Protection of the two room passwords in the stored settings: AES-256-GCM under the user's own
 // key, which the native side keeps in a private file and hands over once per window. Protected
 // values carry a visible prefix, so a clear value left by an older record is recognised.
-import { aesGcmDecrypt, aesGcmEncrypt } from '../core/aesGcm'
+import { gcm } from '@noble/ciphers/aes.js'
 import { invoke } from './ipc'
 
 export const PROTECTED_PREFIX = 'lvsec1:'
@@ -52,7 +52,7 @@ export function protectSecret(clear: string, previous?: unknown): string {
   if (clear === '') return ''
   if (!key) throw new Error(KEY_MISSING)
   const nonce = crypto.getRandomValues(new Uint8Array(12))
-  const sealed = aesGcmEncrypt(key, nonce, new TextEncoder().encode(clear))
+  const sealed = gcm(key, nonce).encrypt(new TextEncoder().encode(clear)) // ciphertext ‖ tag
   const all = new Uint8Array(12 + sealed.length)
   all.set(nonce)
   all.set(sealed, 12)
@@ -67,9 +67,9 @@ export function restoreSecret(stored: string): string {
   if (typeof stored !== 'string' || !isProtected(stored)) return stored
   const all = fromBase64(stored.slice(PROTECTED_PREFIX.length))
   if (!key || !all || all.length < 12 + 16) return ''
-  const clear = aesGcmDecrypt(key, all.subarray(0, 12), all.subarray(12))
-  if (!clear) return ''
   try {
+    // Throws when the tag does not match: another key, or altered text.
+    const clear = gcm(key, all.subarray(0, 12)).decrypt(all.subarray(12))
     return new TextDecoder('utf-8', { fatal: true }).decode(clear)
   } catch {
     return ''

@@ -13,6 +13,9 @@ const KEY = Uint8Array.from({ length: 32 }, (_, i) => i)
 // Made with OpenSSL (AES-256-GCM, the key 0..31, the nonce 100..111) in the stored form.
 const STORED = 'lvsec1:ZGVmZ2hpamtsbW5vrpNhj+5dszG4hf9p+hUqjjEnCi/anLpI7+5X1t7wpYHc'
 const CLEAR = '房间密码 p@ss'
+// Written by the launcher's earlier, hand-written cipher (key 0x40..0x5f, nonce 0xa0..0xab).
+const OLD_KEY = Uint8Array.from({ length: 32 }, (_, i) => 0x40 + i)
+const OLD_STORED = 'lvsec1:oKGio6SlpqeoqaqrMRih2WpUdbrNiu54bhyx1oB7keqcGG3BMBN9fFYAX1iGzi7PtL0='
 
 afterEach(() => {
   setSecretKey(null)
@@ -29,6 +32,11 @@ describe('room password protection', () => {
     expect(a).not.toContain(CLEAR)
     expect(a).not.toBe(b) // a fresh nonce each time
     expect(restoreSecret(a)).toBe(CLEAR)
+  })
+
+  it('opens a value written by the earlier cipher', () => {
+    setSecretKey(OLD_KEY)
+    expect(restoreSecret(OLD_STORED)).toBe('旧房间密码 old-pw')
   })
 
   it('keeps the protected form of an unchanged value and protects a clear one', () => {

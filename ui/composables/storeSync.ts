@@ -1,0 +1,62 @@
+// Keeping this window's store in step with the others, and mirroring the connection settings
+// into `lanvora/config.json` when `createConfigInLanvora` is set.
+import { useEventListener } from '@vueuse/core'
+import { onScopeDispose } from 'vue'
+import { makeDebouncer } from '~/core/helpers'
+import { PERSIST_KEY } from '~/core/settings'
+import { uiConfigFileText, type ExtraServers } from '~/core/uiConfigFile'
+import { BaseDirectory, writeTextFileAtomic } from '~/platform/fs'
+import { useMainStore } from '~/stores/main'
+import { notify } from './message'
+
+export const UI_CONFIG_PATH = 'lanvora/config.json'
+export const UI_CONFIG_WRITE_DELAY_MS = 600
+// The file holds the room password in clear (the core reads it): for its owner's eyes only.
+const UI_CONFIG_MODE = 0o600
+
+const debounce = makeDebouncer(UI_CONFIG_WRITE_DELAY_MS)
+
+/** Writes `lanvora/config.json` now; a failure is logged and shown, the store is untouched. */
+export async function writeUiConfigFile(extra?: ExtraServers): Promise<void> {
+  try {
+    const store = useMainStore()
+    const text = uiConfigFileText(store.config as unknown as Record<string, unknown>, store.basePeers, extra)
+    await writeTextFileAtomic(UI_CONFIG_PATH, text, { baseDir: BaseDirectory.Resource, mode: UI_CONFIG_MODE })
+  }
+  catch (err) {
+    console.error(err)
+    notify.error('更新config.json失败')
+  }
+}
+
+/**
+ * Writes the file 600 ms after the last call, with that call's extra servers, if
+ * `createConfigInLanvora` is set by then.
+ */
+export function scheduleUiConfigWrite(extra?: ExtraServers): void {
+  debounce(() => {
+    if (useMainStore().createConfigInLanvora) void writeUiConfigFile(extra)
+  })
+}
+
+/**
+ * Follows other windows' changes for the life of the calling page: on every storage event the
+ * store re-reads its record, the settings file is scheduled, then `pageCallback` runs.
+ */
+export function listenStoreChanges(pageCallback?: () => unknown, extraServerSource?: () => ExtraServers): void {
+  const store = useMainStore()
+  useEventListener(window, 'storage', async (event: StorageEvent) => {
+    // Only the store's own record (or a cleared storage) can change what $hydrate reads.
+    if (event.key === PERSIST_KEY || event.key === null) store.$hydrate()
+    scheduleUiConfigWrite(typeof extraServerSource === 'function' ? extraServerSource() : undefined)
+    if (typeof pageCallback === 'function') {
+      try {
+        await pageCallback()
+      }
+      catch (err) {
+        console.error(err)
+      }
+    }
+  })
+  onScopeDispose(() => console.log('取消监听'))
+}

@@ -1,0 +1,35 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { vi } from 'vitest'
+import { startPreventSleep, stopPreventSleep } from '~/composables/preventSleep'
+import { fakeBridge } from './mountPage'
+
+beforeEach(() => vi.useFakeTimers())
+afterEach(async () => {
+  await stopPreventSleep().catch(() => {})
+  vi.useRealTimers()
+  delete window.__ipc
+})
+
+describe('prevent-sleep timer', () => {
+  it('a second start leaves one timer, first call 15 s after it', async () => {
+    const ipc = fakeBridge({ prevent_sleep: true, allow_sleep: true })
+    startPreventSleep()
+    await vi.advanceTimersByTimeAsync(10_000)
+    startPreventSleep()
+    await vi.advanceTimersByTimeAsync(14_999)
+    expect(ipc.argsOf('prevent_sleep')).toHaveLength(0)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(ipc.argsOf('prevent_sleep')).toHaveLength(1)
+    await vi.advanceTimersByTimeAsync(30_000)
+    expect(ipc.argsOf('prevent_sleep')).toHaveLength(3)
+    await expect(stopPreventSleep()).resolves.toBe(true)
+    await vi.advanceTimersByTimeAsync(60_000)
+    expect(ipc.argsOf('prevent_sleep')).toHaveLength(3)
+  })
+
+  it('stop without a running timer still allows sleep', async () => {
+    const ipc = fakeBridge({ allow_sleep: false })
+    await expect(stopPreventSleep()).resolves.toBe(false)
+    expect(ipc.names()).toEqual(['allow_sleep'])
+  })
+})
