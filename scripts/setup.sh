@@ -12,6 +12,8 @@ packages=(
   libbrotli-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus libdbus-1-dev libglib2.0-bin desktop-file-utils iproute2 iputils-ping xdg-utils
   python3 openssl 7zip libarchive-tools curl brotli zstd xz-utils
+  # The interface speaks Chinese: without a CJK font its texts render as empty boxes.
+  fonts-noto-cjk
 )
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-dev); fi
 
