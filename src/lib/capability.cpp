@@ -150,7 +150,9 @@ Capability build() {
            words({"advfirewall", "set", "allprofiles", "state", "off"}),
        },
        {},
-       platform::run_netsh,
+       [](const std::vector<std::string>& args, const std::function<void(platform::Captured)>& done) {
+         platform::run_netsh(args, done);
+       },
        true},
       {"ping", "ping", {{exactly("-n"), exactly("1"), {"^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$"}}}, {{"-n", "-c"}}, {},
        true},

@@ -46,7 +46,20 @@ Captured set_metric(const std::string& device, const std::string& value) {
 }  // namespace
 
 void run_netsh(const std::vector<std::string>& args, const std::function<void(Captured)>& done) {
-  if (args.size() == 4 && is_form(args, {"interface", "ipv4", "show", "interface"})) {
+  run_netsh(args, done, system_firewall_tools());
+}
+
+void run_netsh(const std::vector<std::string>& args, const std::function<void(Captured)>& done,
+               const FirewallTools& tools) {
+  if (args.size() == 4 && is_form(args, {"advfirewall", "show", "allprofiles", "state"})) {
+    read_firewall_state(tools, [done](bool on, const std::string& error) {
+      done(error.empty() ? succeeded(firewall_profiles_text(on)) : failed(error));
+    });
+  } else if (args.size() == 5 && is_form(args, {"advfirewall", "set", "allprofiles", "state", "off"})) {
+    switch_firewall_off(tools, [done](const std::string& error) {
+      done(error.empty() ? succeeded(kNetshDone) : failed(error));
+    });
+  } else if (args.size() == 4 && is_form(args, {"interface", "ipv4", "show", "interface"})) {
     done(show_interfaces());
   } else if (args.size() == 7 && is_form(args, {"interface", "ipv4", "set", "interface"}) && args[5] == "metric=") {
     done(set_metric(args[4], args[6]));

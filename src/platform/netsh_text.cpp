@@ -29,4 +29,15 @@ std::string interface_table(const std::vector<NetInterface>& interfaces, const s
   return out;
 }
 
+std::string firewall_profiles_text(bool on) {
+  const std::string rule(70, '-');
+  const std::string state = std::string("状态") + std::string(36, ' ') + (on ? "启用" : "关闭") + "\n";
+  std::string out;
+  for (const char* profile : {"域配置文件", "专用配置文件", "公用配置文件"})
+    out += std::string("\n") + profile + " 设置: \n" + rule + "\n" + state;
+  out += kNetshDone;
+  out += "\n";
+  return out;
+}
+
 }  // namespace lanvora::platform

@@ -15,4 +15,8 @@ inline constexpr const char* kNetshDone = "确定。\n";
 // lowest metric of its IPv4 routes (0, the kernel's default, when it has none).
 std::string interface_table(const std::vector<NetInterface>& interfaces, const std::vector<Ipv4Route>& routes);
 
+// netsh's report of the firewall's three profiles (domain, private, public) in the texts of a
+// Chinese system, each on or off as `on` says; Linux has one firewall for all three.
+std::string firewall_profiles_text(bool on);
+
 }  // namespace lanvora::platform

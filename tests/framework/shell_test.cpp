@@ -96,6 +96,10 @@ TEST_F(Shell, RefusalsAndProgramsWithoutALinuxCounterpart) {
   auto table = netsh({"interface", "ipv4", "show", "interface"});
   EXPECT_EQ(table.value["code"], 0);
   EXPECT_TRUE(table.value["stdout"].get<std::string>().starts_with("\nIdx     Met         MTU")) << table.value;
+  // Its texts are UTF-8 whatever encoding the page names.
+  auto firewall = netsh({"advfirewall", "show", "allprofiles", "state"});
+  EXPECT_EQ(firewall.value["code"], 0) << firewall.value;
+  EXPECT_NE(firewall.value["stdout"].get<std::string>().find("\n域配置文件 设置: \n"), std::string::npos);
   EXPECT_EQ(call(registry_, "shell:spawn", {{"program", "netsh"}, {"args", {"interface", "ipv4", "show", "interface"}}}).value,
             "Scoped command netsh not found");
   EXPECT_EQ(call(registry_, "shell:spawn", {{"program", "ForceBindIP64"}, {"args", {"10.0.0.2", "C:\\g.exe"}}}).value,
