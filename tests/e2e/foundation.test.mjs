@@ -95,6 +95,10 @@ describe('autostart start', () => {
     // Calls are answered in order: once this chain answers, the page has sent any show it meant to.
     const visible = await page.eval(`window.__ipc.invoke('cli:cli_matches', {}).then(() => window.__ipc.invoke('window:is_visible', {}))`)
     assert.equal(visible, false)
+    // A later start only focuses main: hidden it stays hidden.
+    assert.deepEqual(await runOnce(folder, []), { code: 0, signal: null })
+    assert.equal(launcher.launcherPids().length, 1)
+    assert.equal((await page.invoke('window:is_visible')).value, false)
     await page.close()
     await launcher.stop()
   })
