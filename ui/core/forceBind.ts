@@ -1,13 +1,17 @@
 // Starting a program through ForceBindIP, a Windows program the user keeps in `lanvora/tool/`
 // that binds the program it starts to one address or adapter.
+import type { PlatformKind } from './platformKind'
 
 /** An adapter as `get_network_adapter_guids` lists it: its name (GUID in braces), its description. */
 export type AdapterEntry = [name: string, description: string]
 
 export const forceBindProgram = (bit: string) => (bit === '32' ? 'ForceBindIP' : 'ForceBindIP64')
 
-/** Where the program file is expected, relative to the program folder. */
-export const forceBindFile = (program: string) => `lanvora/tool/${program}.exe`
+/**
+ * Where the program file is expected, relative to the program folder; null where no such program
+ * can run (it is a Windows program).
+ */
+export const forceBindFile = (program: string, kind: PlatformKind) => (kind === 'windows' ? `lanvora/tool/${program}.exe` : null)
 
 /** Its arguments: "-i" for delayed injection, the bind target, the program path in Windows form. */
 export function forceBindArgs(delayInject: boolean, target: string, programPath: string): string[] {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { forceBindArgs, forceBindInputError, forceBindProgram, keptBindTarget, type AdapterEntry } from '~/core/forceBind'
+import { forceBindArgs, forceBindFile, forceBindInputError, forceBindProgram, keptBindTarget, type AdapterEntry } from '~/core/forceBind'
 
 const GUID = '{4D36E972-E325-11CE-BFC1-08002BE10318}'
 
@@ -11,6 +11,11 @@ describe('ForceBindIP command line', () => {
   ])('%s', (_, bit, delay, target, file, [program, args]) => {
     expect(forceBindProgram(bit)).toBe(program)
     expect(forceBindArgs(delay, target, file)).toEqual(args)
+  })
+
+  it('expects the program file in lanvora/tool/ on Windows only', () => {
+    expect(forceBindFile('ForceBindIP64', 'windows')).toBe('lanvora/tool/ForceBindIP64.exe')
+    expect(forceBindFile('ForceBindIP64', 'linux')).toBeNull()
   })
 
   it.each([

@@ -1,0 +1,95 @@
+// The advanced options: the rules between the controls, the two folders it opens, and the offer
+// to delete `lanvora/config.json` once another window switched its writing off.
+import { storeToRefs } from 'pinia'
+import { computed, ref } from 'vue'
+import { clampMetric, DEV_NAME_MAX_LENGTH, disabledControls, KCP_QUIC_WARNING, limitLength, proxySwitched } from '~/core/advanceRules'
+import { awaitTo } from '~/core/helpers'
+import { confirmDangerBox } from '~/composables/confirm'
+import { notify } from '~/composables/message'
+import { listenStoreChanges } from '~/composables/storeSync'
+import { BaseDirectory, exists, mkdir, remove } from '~/platform/fs'
+import { join, resourceDir } from '~/platform/path'
+import { Command } from '~/platform/shell'
+import { useMainStore } from '~/stores/main'
+
+const inProgram = { baseDir: BaseDirectory.Resource }
+const CONFIG_FILE = 'lanvora/config.json'
+
+async function openInFileManager(folder: string) {
+  const [err, path] = await awaitTo(resourceDir().then(dir => join(dir, folder)))
+  if (err || !path) return
+  Command.create('explorer', [path]).execute().catch(() => {})
+}
+
+export function useAdvance() {
+  const store = useMainStore()
+  const { config, createConfigInLanvora } = storeToRefs(store)
+  const listenerDialog = ref(false)
+  const forwardDialog = ref(false)
+
+  const disabled = computed(() => disabledControls(config.value))
+
+  function onKcpChange(on: boolean) {
+    const r = proxySwitched(on, config.value.enableQuicProxy)
+    if (r.warn) notify.warning(KCP_QUIC_WARNING)
+    if (r.otherOff) config.value.enableQuicProxy = false
+  }
+  function onQuicChange(on: boolean) {
+    const r = proxySwitched(on, config.value.enableKcpProxy)
+    if (r.warn) notify.warning(KCP_QUIC_WARNING)
+    if (r.otherOff) config.value.enableKcpProxy = false
+  }
+
+  const metric = computed({
+    get: () => config.value.netCardMetricValue,
+    set: (v: number | null | undefined) => (config.value.netCardMetricValue = clampMetric(v)),
+  })
+  const devNameValue = computed({
+    get: () => config.value.devNameValue,
+    set: (v: string) => (config.value.devNameValue = limitLength(v, DEV_NAME_MAX_LENGTH)),
+  })
+
+  async function openConfigFolder() {
+    const [, there] = await awaitTo(exists('lanvora/', inProgram))
+    if (there) await openInFileManager('lanvora/')
+    else notify.error('config.json的目录不存在')
+  }
+
+  async function openLogFolder() {
+    const [, there] = await awaitTo(exists('lanvora/logs/', inProgram))
+    if (!there) await awaitTo(mkdir('lanvora/logs/', { ...inProgram, recursive: true }))
+    await openInFileManager('lanvora/logs/')
+  }
+
+  // One question at a time: changes that arrive while it is open need no second one.
+  let asking = false
+  async function offerConfigDeletion() {
+    if (asking || store.createConfigInLanvora) return
+    const [, there] = await awaitTo(exists(CONFIG_FILE, inProgram))
+    if (!there || asking) return
+    asking = true
+    const [cancelled] = await confirmDangerBox('生成配置文件功能被关闭,是否删除本地config.json', '提示', {
+      confirmText: '删除',
+      cancelText: '保留',
+    })
+    asking = false
+    if (cancelled) return
+    const [err] = await awaitTo(remove(CONFIG_FILE, inProgram))
+    if (err) notify.error('删除失败，请打开目录手动删除')
+  }
+  listenStoreChanges(offerConfigDeletion)
+
+  return {
+    config,
+    createConfigInLanvora,
+    disabled,
+    metric,
+    devNameValue,
+    listenerDialog,
+    forwardDialog,
+    onKcpChange,
+    onQuicChange,
+    openConfigFolder,
+    openLogFolder,
+  }
+}

@@ -1,0 +1,36 @@
+// The firewall's state for its three profiles, and switching it off.
+import { ref } from 'vue'
+import { readFirewallState, runFailure, type FirewallState } from '~/core/netshReaders'
+import { notify } from '~/composables/message'
+import { runSystemProgram } from '~/composables/systemProgram'
+
+export function useFirewall() {
+  const state = ref<FirewallState>({ domain: false, public: false, dedicated: false })
+
+  async function readState() {
+    try {
+      const out = await runSystemProgram('netsh', ['advfirewall', 'show', 'allprofiles', 'state'])
+      state.value = readFirewallState(out.stdout)
+    } catch (e) {
+      console.error(e)
+      notify.error('获取防火墙状态失败')
+    }
+  }
+
+  async function switchOff() {
+    try {
+      const out = await runSystemProgram('netsh', ['advfirewall', 'set', 'allprofiles', 'state', 'off'])
+      // A refused authorisation or a failed switch-off ends with a non-zero code: not a success.
+      const failure = runFailure(out)
+      if (failure === null) notify.success('关闭成功')
+      else notify.error(`关闭失败${failure}`)
+    } catch (e) {
+      console.error(e)
+      notify.error(`关闭失败${e}`)
+      return
+    }
+    await readState()
+  }
+
+  return { state, readState, switchOff }
+}

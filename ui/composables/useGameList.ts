@@ -1,0 +1,164 @@
+// The local game list: search, the new/edit dialog, deleting, starting a game, the cover folder
+// and the launchers dropped on the window.
+import { storeToRefs } from 'pinia'
+import { computed, nextTick, onMounted, onScopeDispose, ref } from 'vue'
+import { resolveDroppedFiles } from '~/core/desktopEntry'
+import {
+  DEFAULT_COVER,
+  dropEntries,
+  emptyGameForm,
+  isCompleteGame,
+  makeDialogIds,
+  shownGames,
+  splitDrop,
+  upgradeCoverPaths,
+  withDefaultCover,
+  withEntry,
+  withoutEntry,
+} from '~/core/gameList'
+import { awaitTo } from '~/core/helpers'
+import { platformOf } from '~/core/platformKind'
+import type { GameEntry } from '~/core/settings'
+import { confirmDangerBox } from '~/composables/confirm'
+import { notify } from '~/composables/message'
+import { listenStoreChanges } from '~/composables/storeSync'
+import { useGameCovers } from '~/composables/useGameCovers'
+import * as dialog from '~/platform/dialog'
+import { listen, NativeEvent, type UnlistenFn } from '~/platform/event'
+import { BaseDirectory, exists, readTextFile } from '~/platform/fs'
+import { Command, open } from '~/platform/shell'
+import { useMainStore } from '~/stores/main'
+
+// Windows games are ".exe" files; programs here have no extension, so any file may be chosen.
+const programFilter = () =>
+  platformOf(navigator.userAgent) === 'windows' ? { name: 'exe', extensions: ['exe'] } : { name: '程序', extensions: ['*'] }
+
+export function useGameList() {
+  const store = useMainStore()
+  listenStoreChanges()
+  const { gameList } = storeToRefs(store)
+  const covers = useGameCovers()
+  const nextId = makeDialogIds()
+
+  const search = ref('')
+  const dialogVisible = ref(false)
+  const editing = ref(false)
+  const form = ref<GameEntry>(emptyGameForm())
+  const games = computed(() => shownGames(gameList.value, search.value))
+  const setList = (list: GameEntry[]) => store.$patch({ gameList: list })
+
+  async function newGame() {
+    editing.value = false
+    form.value = emptyGameForm()
+    await nextTick()
+    dialogVisible.value = true
+  }
+
+  function editGame(game: GameEntry) {
+    editing.value = true
+    form.value = { ...game }
+    dialogVisible.value = true
+  }
+
+  async function browseProgram() {
+    const [, picked] = await awaitTo(dialog.open({ filters: [programFilter()] }))
+    if (typeof picked === 'string') form.value.exePath = picked
+    else notify.error('获取文件路径失败')
+  }
+
+  async function pickCover() {
+    const [, picked] = await awaitTo(dialog.open({ filters: [{ name: '图片', extensions: ['png', 'jpg', 'jpeg'] }] }))
+    if (typeof picked !== 'string') {
+      notify.error('获取文件路径失败')
+      return
+    }
+    if (form.value.id === '') form.value.id = nextId()
+    const [, name] = await awaitTo(covers.copyCover(form.value.id, picked))
+    if (name) form.value.showImg = name
+  }
+
+  async function removeCover() {
+    await covers.removeCovers(form.value.id)
+    form.value.showImg = DEFAULT_COVER
+  }
+
+  /** Saves the dialog's entry (its rules already passed). */
+  function save() {
+    if (!isCompleteGame(form.value)) return
+    if (form.value.id === '') form.value.id = nextId()
+    setList(withEntry(gameList.value, form.value))
+    notify.success('保存成功')
+    dialogVisible.value = false
+  }
+
+  async function deleteGame(game: GameEntry) {
+    const [cancelled] = await confirmDangerBox('确定要删除吗？', '提示', { confirmText: '确定', cancelText: '取消' })
+    if (cancelled) return
+    await covers.removeCovers(game.id)
+    setList(withoutEntry(gameList.value, game.id))
+  }
+
+  async function startGame(game: GameEntry) {
+    const [err, there] = await awaitTo(exists(game.exePath, { baseDir: BaseDirectory.Resource }))
+    if (err || !there) {
+      notify.error('执行文件不存在')
+      return
+    }
+    notify.info('正在启动游戏，请稍后...')
+    open(game.exePath).catch(e => console.error('启动游戏失败:', e))
+  }
+
+  async function openCoverFolder() {
+    await covers.ensureFolder()
+    const dir = covers.coverDir.value
+    if (dir) Command.create('explorer', [dir]).execute().catch(e => console.error(e))
+  }
+
+  const onCoverError = (game: GameEntry) => setList(withDefaultCover(gameList.value, game.id))
+
+  async function onDrop(paths: string[]) {
+    const t = Date.now()
+    const { urls, others } = splitDrop(paths)
+    const [err, resolved] = await awaitTo(resolveDroppedFiles(others, p => readTextFile(p)))
+    if (err) {
+      console.error('拖放的文件读取失败:', err)
+      return
+    }
+    const added = dropEntries(t, resolved ?? [], urls)
+    if (added.length > 0) setList([...gameList.value, ...added])
+  }
+
+  let unlisten: UnlistenFn | undefined
+  let gone = false
+  onMounted(() => {
+    const upgraded = upgradeCoverPaths(gameList.value)
+    if (upgraded) setList(upgraded)
+    listen<{ paths: string[] }>(NativeEvent.DragDrop, e => onDrop(e.payload.paths)).then(
+      off => (gone ? off() : (unlisten = off)),
+      e => console.error('拖放监听失败:', e),
+    )
+  })
+  onScopeDispose(() => {
+    gone = true
+    unlisten?.()
+  })
+
+  return {
+    search,
+    games,
+    dialogVisible,
+    editing,
+    form,
+    coverSrc: covers.coverSrc,
+    newGame,
+    editGame,
+    browseProgram,
+    pickCover,
+    removeCover,
+    save,
+    deleteGame,
+    startGame,
+    openCoverFolder,
+    onCoverError,
+  }
+}

@@ -1,0 +1,46 @@
+// The IPv4 interfaces as netsh lists them, and setting one interface's metric.
+import { nextTick, ref, shallowRef } from 'vue'
+import { readInterfaceTable, runFailure, type InterfaceRow } from '~/core/netshReaders'
+import { notify } from '~/composables/message'
+import { runSystemProgram } from '~/composables/systemProgram'
+
+export function useInterfaceMetrics() {
+  const interfaces = shallowRef<InterfaceRow[]>([])
+  const chosen = ref({ name: '', metric: '' })
+  const metricField = ref<{ focus: () => void }>()
+
+  async function readInterfaces() {
+    try {
+      const out = await runSystemProgram('netsh', ['interface', 'ipv4', 'show', 'interface'])
+      interfaces.value = readInterfaceTable(out.stdout)
+    } catch (e) {
+      console.error(e)
+      notify.error('网卡获取失败')
+    }
+  }
+
+  async function choose(row: InterfaceRow) {
+    chosen.value = { name: row.name, metric: row.metric }
+    await nextTick()
+    metricField.value?.focus()
+  }
+
+  // The value goes as typed: the grant admits only 1 to 4 decimal digits and refuses the rest.
+  async function saveMetric() {
+    const { name, metric } = chosen.value
+    if (name === '' || metric === '') return
+    try {
+      const out = await runSystemProgram('netsh', ['interface', 'ipv4', 'set', 'interface', name, 'metric=', metric])
+      // A run that failed (no right to change routes) is not reported as done.
+      const failure = runFailure(out)
+      if (failure === null) notify.success('设置成功')
+      else notify.error(`设置失败${failure}`)
+    } catch (e) {
+      console.error(e)
+      return
+    }
+    await readInterfaces()
+  }
+
+  return { interfaces, chosen, metricField, readInterfaces, choose, saveMetric }
+}
