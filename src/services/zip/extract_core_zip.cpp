@@ -107,7 +107,6 @@ std::optional<std::string> unpack(zip::EntryReader& data, const zip::ZipEntry& e
     if (n == 0) break;
     if (auto error = write_all(fd.get(), buffer.data(), n)) return "failed to write " + out_path + ": " + *error;
   }
-  unpack_folder.file_written(fd.get());
   if (!fd.close()) return "failed to write " + out_path + ": " + last_os_error();
   return std::nullopt;
 }

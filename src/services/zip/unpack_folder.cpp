@@ -76,6 +76,7 @@ struct UnpackFolder::State {
   struct Pending {
     std::string name;  // in the target folder
     std::string temp;  // in the unpack folder
+    bool replaces;     // a file stood at the name when this one was made
   };
 
   ~State() {
@@ -86,6 +87,7 @@ struct UnpackFolder::State {
 
   // Renames one file into place, keeping what it replaces where `undo` finds it; errno on failure.
   std::optional<Placed> place(const Pending& p) {
+    if (p.replaces) start_writeback(p.temp);
     if (::renameat2(own_fd, p.temp.c_str(), folder_fd, p.name.c_str(), RENAME_EXCHANGE) == 0) {
       struct stat st {};
       if (::fstatat(own_fd, p.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
@@ -109,6 +111,16 @@ struct UnpackFolder::State {
     return backed ? Placed::Backed : Placed::New;
   }
 
+  // A rename over a file makes ext4 start the new file's writeback, so that a crash leaves the old
+  // file or the new one, never an empty one. An exchange does not, so it is done here, as late as
+  // the rename would, not while later entries are still being written.
+  void start_writeback(const std::string& temp) {
+    int fd = ::openat(own_fd, temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+  }
+
   void undo(const Pending& p, Placed how) {
     switch (how) {
       case Placed::Exchanged:
@@ -129,7 +141,6 @@ struct UnpackFolder::State {
   std::vector<Pending> pending;
   std::unordered_map<std::string, std::size_t> pending_index;
   unsigned next_temp = 0;
-  bool last_replaces = false;
 };
 
 UnpackFolder::UnpackFolder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -162,8 +173,8 @@ std::variant<UnpackFolder, std::string> UnpackFolder::create(const std::string& 
 int UnpackFolder::create_file(const std::string& name, mode_t mode) {
   State& s = *state_;
   struct stat st {};
-  s.last_replaces = ::fstatat(s.folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (s.last_replaces && S_ISDIR(st.st_mode)) {
+  const bool replaces = ::fstatat(s.folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replaces && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return -1;
   }
@@ -179,19 +190,12 @@ int UnpackFolder::create_file(const std::string& name, mode_t mode) {
   // Of several entries with one name the later wins: the earlier one's file is dropped.
   if (auto it = s.pending_index.find(name); it != s.pending_index.end()) {
     ::unlinkat(s.own_fd, s.pending[it->second].temp.c_str(), 0);
-    s.pending[it->second].temp = std::move(temp);
+    s.pending[it->second] = {name, std::move(temp), replaces};
   } else {
     s.pending_index.emplace(name, s.pending.size());
-    s.pending.push_back({name, std::move(temp)});
+    s.pending.push_back({name, std::move(temp), replaces});
   }
   return fd;
-}
-
-void UnpackFolder::file_written(int fd) {
-  // A file that replaces another gets its writeback started now, while the next entries are
-  // decoded: the rename then commits data already on its way, as a rename over an old file does
-  // on ext4, so a crash leaves the old file or the new one, never an empty one.
-  if (state_->last_replaces) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 std::optional<std::pair<std::string, std::string>> UnpackFolder::place_all() {

@@ -24,8 +24,6 @@ class UnpackFolder {
   // of an earlier call for that name; its descriptor, or -1 with errno set. A folder at `name`
   // is refused (EISDIR).
   int create_file(const std::string& name, mode_t mode);
-  // Told once the file of the last create_file is fully written, before it is closed.
-  void file_written(int fd);
   // Renames every file into place. Should one fail, those placed before it are put back as they
   // were and the failed name is given with the system's description.
   std::optional<std::pair<std::string, std::string>> place_all();
