@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "platform/netsh.h"
-
 namespace lanvora::app {
 namespace {
 
@@ -131,10 +129,8 @@ Capability build() {
   const std::string any_text = "^.+$";
   cap.execute = {
       // The system's file manager on the program's own folders.
-      // The programs standing in for Windows ones print UTF-8, whatever encoding the page names.
-      {"explorer", "xdg-open", {{{"^$RESOURCE/lanvora(/(cache|config|config/\\.admin|gameList|logs))?/?$"}}}, {}, {},
-       true},
-      // No netsh on this system: the launcher serves its forms itself.
+      {"explorer", "xdg-open", {{{"^$RESOURCE/lanvora(/(cache|config|config/\\.admin|gameList|logs))?/?$"}}}, {}},
+      // No program on this system yet: the entry keeps its rule and cannot be started.
       {"netsh",
        "",
        {
@@ -149,13 +145,8 @@ Capability build() {
            words({"advfirewall", "show", "allprofiles", "state"}),
            words({"advfirewall", "set", "allprofiles", "state", "off"}),
        },
-       {},
-       [](const std::vector<std::string>& args, const std::function<void(platform::Captured)>& done) {
-         platform::run_netsh(args, done);
-       },
-       true},
-      {"ping", "ping", {{exactly("-n"), exactly("1"), {"^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$"}}}, {{"-n", "-c"}}, {},
-       true},
+       {}},
+      {"ping", "ping", {{exactly("-n"), exactly("1"), {"^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$"}}}, {{"-n", "-c"}}},
       {"powershell",
        "",
        {{{shortcut_script_description(), is_shortcut_script}}},

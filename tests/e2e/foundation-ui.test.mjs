@@ -85,7 +85,9 @@ describe('interface foundation', () => {
     assert.deepEqual(Object.keys(file).slice(0, 3), ['serverUrl', 'enableCustomListener', 'customListenerData'])
     assert.equal(file.networkPassword, 'old-clear-pw') // the core reads it from here
     assert.match(text, /^\{\n {4}"serverUrl"/)
-    assert.deepEqual(fs.readdirSync(path.dirname(configJson())).filter((n) => n.endsWith('.tmp')), [])
+    // Every listening window writes the file (main and the storage listener): one may still be writing.
+    await waitFor(() => fs.readdirSync(path.dirname(configJson())).filter((n) => n.endsWith('.tmp')).length === 0,
+      { what: 'no temporary file left' })
   })
 
   test('every child window shows its route in the shared layout and follows the dark mode', async () => {

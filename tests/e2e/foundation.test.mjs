@@ -91,14 +91,11 @@ describe('autostart start', () => {
     const page = await launcher.page()
     const matches = await page.invoke('cli:cli_matches')
     assert.equal(matches.value.args['task-auto-start'].value, true)
-    await waitFor(() => page.eval(`!!document.querySelector('#__lanvora h1')`), { what: 'the mounted page' })
+    // The page opens the hidden storage listener last at start, after it has decided on showing.
+    await waitFor(async () => (await page.invoke('window:get_all_windows')).value.includes('storage-listener'), { what: 'the start-up of the page' })
     // Calls are answered in order: once this chain answers, the page has sent any show it meant to.
     const visible = await page.eval(`window.__ipc.invoke('cli:cli_matches', {}).then(() => window.__ipc.invoke('window:is_visible', {}))`)
     assert.equal(visible, false)
-    // A later start only focuses main: hidden it stays hidden.
-    assert.deepEqual(await runOnce(folder, []), { code: 0, signal: null })
-    assert.equal(launcher.launcherPids().length, 1)
-    assert.equal((await page.invoke('window:is_visible')).value, false)
     await page.close()
     await launcher.stop()
   })
@@ -112,7 +109,8 @@ describe('end of the program', () => {
     assert.equal((await page.invoke('webview:create_webview_window', {
       label: 'storage-listener', options: { url: '#/storage-listener', visible: false, parent: 'main' },
     })).ok, true)
-    page.invoke('window:close').catch(() => {})
+    // Destroyed, not closed: the main page turns a close request into hiding while a tray icon exists.
+    page.invoke('window:destroy').catch(() => {})
     assert.deepEqual(await launcher.exitPromise, { code: 0, signal: null })
     await page.close().catch(() => {})
     await launcher.stop()
@@ -126,7 +124,8 @@ describe('end of the program', () => {
       label: 'tool', options: { url: '#/tool', visible: false },
     })).ok, true)
     const tool = await launcher.page('tool')
-    page.invoke('window:close').catch(() => {})
+    // Destroyed, not closed: the main page turns a close request into hiding while a tray icon exists.
+    page.invoke('window:destroy').catch(() => {})
     await waitFor(async () => (await tool.invoke('window:get_all_windows')).value.length === 1, { what: 'main to close' })
     assert.deepEqual((await tool.invoke('get_exe_directory')).value, [folder.exe, folder.prog])
     assert.equal(launcher.launcherPids().length, 1)

@@ -1,39 +1,170 @@
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import IndexPage from '~/pages/index.vue'
+import { cleanupPage, mountPage, type AnswerTable, type MountOptions } from './mountPage'
 
 function cliMatches(taskAutoStart: boolean) {
   return { args: { 'task-auto-start': { value: taskAutoStart, occurrences: taskAutoStart ? 1 : 0 } }, subcommand: null }
 }
 
-function mountWith(answer: (name: string) => Promise<unknown>) {
-  const invoke = vi.fn(answer)
-  window.__ipc = { invoke, listen: vi.fn(() => () => {}) }
-  mount(IndexPage)
-  return invoke
+// What a fresh launcher with an installed core answers at start.
+function startAnswers(extra: AnswerTable = {}): AnswerTable {
+  return {
+    'tray:get_by_id': 7,
+    'tray:set_tooltip': null,
+    'tray:set_show_menu_on_left_click': null,
+    'tray:set_menu': null,
+    'tray:set_icon': null,
+    'menu:new': 8,
+    'fs:exists': ({ path }: { path: string }) => path !== 'lanvora/config.json',
+    'fs:mkdir': null,
+    'fs:read_dir': [],
+    autostart_is_enabled: false,
+    spawn_autostart: null,
+    get_core_version: 'lanvora-core 2.4.5',
+    'cli:cli_matches': cliMatches(false),
+    'window:show': null,
+    'window:set_focus': null,
+    'window:hide': null,
+    'window:close': null,
+    'window:destroy': null,
+    'window:is_visible': false,
+    'window:scale_factor': 1,
+    'window:set_size': null,
+    'window:outer_position': { x: 0, y: 0 },
+    'window:get_all_windows': ['main'],
+    'webview:create_webview_window': null,
+    'path:resolve_directory': '/p',
+    'path:join': ({ paths }: { paths: string[] }) => paths.join('/'),
+    fetch_lanvora_list: [],
+    fetch_game_releases: ['', ''],
+    stop_command: null,
+    run_command: null,
+    allow_sleep: true,
+    ...extra,
+  }
+}
+
+// The whole page with Element Plus mounts slowly on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 })
+
+async function mountMain(extra: AnswerTable = {}, options: MountOptions = {}) {
+  const page = await mountPage(IndexPage, { answers: startAnswers(extra), ...options })
+  await flushPromises()
+  await flushPromises()
+  return page
 }
 
 afterEach(() => {
-  delete window.__ipc
+  cleanupPage()
   vi.restoreAllMocks()
 })
 
 describe('main page start-up', () => {
-  it.each([
-    ['started normally', cliMatches(false), ['cli:cli_matches', 'window:show', 'window:unminimize', 'window:set_focus']],
-    ['started by the autostart task', cliMatches(true), ['cli:cli_matches']],
-    ['no flag in the matches', { args: {}, subcommand: null }, ['cli:cli_matches', 'window:show', 'window:unminimize', 'window:set_focus']],
-  ])('%s', async (_, matches, calls) => {
-    const invoke = mountWith(name => Promise.resolve(name === 'cli:cli_matches' ? matches : null))
-    await flushPromises()
-    expect(invoke.mock.calls.map(c => c[0])).toEqual(calls)
+  it('takes the tray over, reads the core, registers the listeners and opens the storage listener last', async () => {
+    const { ipc } = await mountMain()
+    const names = ipc.names()
+    const order = ['tray:get_by_id', 'autostart_is_enabled', 'get_core_version', 'cli:cli_matches', 'webview:create_webview_window']
+    expect(order.map(n => names.indexOf(n))).toEqual([...order.map(n => names.indexOf(n))].sort((a, b) => a - b))
+    expect(ipc.argsOf('tray:set_tooltip')[0]).toEqual({ rid: 7, tooltip: 'LanvoraGame\n1.5.2' })
+    expect(ipc.argsOf('tray:set_show_menu_on_left_click')[0]).toEqual({ rid: 7, onLeft: false })
+    const menu = ipc.argsOf('menu:new')[0]
+    expect(menu.id).toBe('main')
+    expect(menu.items.map((i: { id?: string, item?: string }) => i.id ?? i.item))
+      .toEqual(['show', 'exchangeConnection', 'reconnect', 'theme', 'Separator', 'publicPeers', 'Separator', 'quit'])
+    const listened = ipc.argsOf('event:listen').map(a => a.event)
+    expect(listened.filter(e => ['thread-id', 'server-thread-id', 'startStopServer'].includes(e)))
+      .toEqual(['thread-id', 'server-thread-id', 'startStopServer'])
+    expect(ipc.argsOf('webview:create_webview_window').at(-1)).toMatchObject({ label: 'storage-listener' })
   })
 
-  it('logs a failed call instead of throwing', async () => {
+  it.each([
+    ['started normally', false, 1, { width: 340, height: 305 }, true],
+    ['started by the autostart task', true, 1, { width: 340, height: 305 }, false],
+    ['on a screen of scale 1.5', false, 1.5, { width: 510, height: 458 }, true],
+  ])('%s: sized to the scale, shown unless autostarted', async (_, auto, scale, size, shown) => {
+    const { ipc } = await mountMain({ 'cli:cli_matches': cliMatches(auto), 'window:scale_factor': scale })
+    expect(ipc.argsOf('window:set_size')[0]).toEqual({ size: { ...size, kind: 'physical' } })
+    expect(ipc.calls.some(([n, a]) => n === 'window:show' && !a.label)).toBe(shown)
+  })
+
+  it('merges lanvora/config.json and goes on after a file that is not JSON', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {})
-    const invoke = mountWith(name => name === 'window:show' ? Promise.reject('window not found') : Promise.resolve(cliMatches(false)))
+    const file = (text: string) => ({ 'fs:exists': () => true, 'fs:read_text_file': text })
+    const good = await mountMain(file('{"networkName":"from file","serverUrl":"A,B","hostname":3}'))
+    expect(good.store.config.networkName).toBe('from file')
+    expect(good.store.config.hostname).toBe('')
+    expect(good.store.config.serverUrl).toEqual(['A'])
+    cleanupPage()
+    const bad = await mountMain(file('{not json'))
+    expect(bad.store.config.networkName).toBe('')
+    expect(document.body.textContent).toContain('config.json格式或编码错误')
+    expect(bad.ipc.names()).toContain('webview:create_webview_window')
+    expect(error).toHaveBeenCalled()
+  })
+
+  it('refreshes an enabled autostart entry and keeps its state', async () => {
+    const { ipc, store } = await mountMain({ autostart_is_enabled: true })
+    expect(ipc.argsOf('spawn_autostart')).toEqual([{ enabled: false }, { enabled: true }])
+    expect(store.config.autoStart).toBe(true)
+  })
+
+  it.each([
+    ['no core installed', '', false],
+    ['a core installed', 'lanvora-core 2.4.5', true],
+  ])('joining and the relay server at start with %s', async (_, version, started) => {
+    const { ipc } = await mountMain({ get_core_version: version }, {
+      state: { config: { connectAfterStart: true }, serverConfig: { autoStart: true } },
+    })
+    const runs = ipc.argsOf('run_command')
+    expect(runs.some(r => r.is_server === true)).toBe(started)
+    expect(runs.some(r => r.is_server === undefined)).toBe(started)
+  })
+})
+
+describe('quitting and closing', () => {
+  it('"退出" stops both cores, allows sleep and closes the window', async () => {
+    // The menu module follows clicks on the bridge it first saw: a fresh module graph for a fresh bridge.
+    vi.resetModules()
+    const fresh = await import('./mountPage')
+    const { ipc } = await fresh.mountPage((await import('~/pages/index.vue')).default, { answers: startAnswers() })
     await flushPromises()
-    expect(invoke.mock.calls.map(c => c[0])).toEqual(['cli:cli_matches', 'window:show'])
-    expect(error).toHaveBeenCalledWith('window not found')
+    ipc.emit('thread-id', 11)
+    ipc.emit('server-thread-id', 22)
+    ipc.emit('lanvora://menu-event', 'quit')
+    await flushPromises()
+    const tail = ipc.names().filter(n => ['stop_command', 'allow_sleep', 'window:close'].includes(n)).slice(-4)
+    expect(tail).toEqual(['stop_command', 'stop_command', 'allow_sleep', 'window:close'])
+    expect(ipc.argsOf('stop_command').slice(-2)).toEqual([{ child_id: 11 }, { child_id: 22 }])
+    fresh.cleanupPage()
+  })
+
+  it.each([
+    ['with a tray icon the window hides', 7, ['window:hide'], []],
+    ['without a tray icon closing quits', null, ['window:destroy'], ['allow_sleep']],
+  ])('%s', async (_, trayId, calls, quitCalls) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { ipc } = await mountMain({ 'tray:get_by_id': trayId })
+    const before = ipc.calls.length
+    ipc.emit('lanvora://close-requested', { label: 'main' })
+    await flushPromises()
+    const after = ipc.names().slice(before)
+    for (const c of [...calls, ...quitCalls]) expect(after).toContain(c)
+    expect(after.includes('window:hide')).toBe(trayId !== null)
+  })
+})
+
+describe('main form', () => {
+  it('without a core: the version button instead of the version, the start button disabled', async () => {
+    const { wrapper } = await mountMain({ get_core_version: '' })
+    expect(wrapper.text()).toContain('获取内核版本')
+    expect(wrapper.find('.index-start button').attributes('disabled')).toBeDefined()
+  })
+
+  it('shows the state and the version of an installed core', async () => {
+    const { wrapper } = await mountMain()
+    expect(wrapper.find('.index-state').text()).toBe('未联机')
+    expect(wrapper.find('.index-core-version').text()).toBe('2.4.5')
+    expect(wrapper.find('.index-start').text()).toContain('启动联机')
   })
 })

@@ -1,0 +1,65 @@
+// The actions of the main form: the server selection, the address copy, the IPv6 dialog and the
+// autostart box.
+import { isIPv6 } from 'is-ip'
+import { reactive } from 'vue'
+import { ipv4Copy } from '~/core/addressCopy'
+import { onServerSelectionChange as reselect, removeBasePeer as withoutPeer } from '~/core/serverSelection'
+import { autostartIsEnabled, spawnAutostart } from '~/platform/autostart'
+import { copyText } from '~/composables/clipboardText'
+import { confirmBox } from '~/composables/confirm'
+import { notify } from '~/composables/message'
+import { useMainStore } from '~/stores/main'
+
+export function useMainForm(isStart: () => boolean) {
+  const store = useMainStore()
+  const ipv6Dialog = reactive({ visible: false })
+
+  function onServerSelectionChange() {
+    const next = reselect({ serverUrl: store.config.serverUrl, protocol: store.config.protocol, basePeers: store.basePeers })
+    store.config.serverUrl = next.serverUrl
+    store.config.protocol = next.protocol
+    store.basePeers = next.basePeers
+  }
+
+  function removeBasePeer(entry: string) {
+    const next = withoutPeer(entry, store.config.serverUrl, store.basePeers)
+    store.config.serverUrl = next.serverUrl
+    store.basePeers = next.basePeers
+  }
+
+  async function copyAddress() {
+    const ipv6 = store.config.ipv6.trim()
+    if (ipv6) {
+      const [err] = await confirmBox('检测到您填写了IPV6地址，是否复制IPV6地址？', '提示', { confirmText: '复制IPV6', cancelText: '复制IPV4' })
+      if (!err) return copyText(ipv6)
+    }
+    const copy = ipv4Copy(store.config.ipv4, isStart(), store.config.dhcp)
+    if (!copy.ok) return notify.error(copy.message)
+    return copyText(copy.text, copy.toast)
+  }
+
+  function openIpv6Dialog() {
+    ipv6Dialog.visible = true
+  }
+
+  function confirmIpv6() {
+    const ipv6 = (store.config.ipv6 ?? '').trim()
+    store.config.ipv6 = ipv6
+    if (ipv6 && !isIPv6(ipv6)) {
+      notify.error('请输入正确的IPV6地址')
+      return
+    }
+    ipv6Dialog.visible = false
+  }
+
+  async function toggleAutostart() {
+    try {
+      await spawnAutostart(!store.config.autoStart)
+      store.config.autoStart = await autostartIsEnabled()
+    } catch (e) {
+      console.error(e)
+    }
+  }
+
+  return { ipv6Dialog, onServerSelectionChange, removeBasePeer, copyAddress, openIpv6Dialog, confirmIpv6, toggleAutostart }
+}

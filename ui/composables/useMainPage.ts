@@ -1,0 +1,49 @@
+// The main page's parts composed once: its components take them from here instead of a long list
+// of props.
+import { computed, inject, provide, type InjectionKey } from 'vue'
+import { useConfigFileDialog } from '~/composables/useConfigFileDialog'
+import { useConnection } from '~/composables/useConnection'
+import { useCoreManager } from '~/composables/useCoreManager'
+import { useMainForm } from '~/composables/useMainForm'
+import { useMainMenu } from '~/composables/useMainMenu'
+import { useMainStartup } from '~/composables/useMainStartup'
+import { useMainTray } from '~/composables/useMainTray'
+import { useMainWindows } from '~/composables/useMainWindows'
+
+function composeMainPage() {
+  const configFiles = useConfigFileDialog()
+  const tray = useMainTray()
+  const connection = useConnection({ tray, configStartArgs: configFiles.configStartArgs })
+  const cores = useCoreManager(connection.stopConnection)
+  const windows = useMainWindows({
+    log: () => connection.state.log,
+    isStart: () => connection.state.isStart,
+    serverLog: () => connection.state.serverLog,
+    serverThreadId: () => connection.serverThreadId.value,
+    memberVisible: (open) => { connection.state.memberVisible = open },
+  })
+  const startup = useMainStartup({ connection, cores, tray, windows })
+  const form = useMainForm(() => connection.state.isStart)
+  const menu = useMainMenu({ connection, configFiles, windows })
+  const serverRunning = computed(() => connection.serverThreadId.value !== null)
+  const startDisabled = computed(() => connection.state.startLoading || !cores.coreVersion.value || cores.update.value)
+  return { configFiles, tray, connection, cores, windows, startup, form, menu, serverRunning, startDisabled }
+}
+
+export type MainPage = ReturnType<typeof composeMainPage>
+
+const MAIN_PAGE: InjectionKey<MainPage> = Symbol('main page')
+
+/** Called once by the main page. */
+export function provideMainPage(): MainPage {
+  const page = composeMainPage()
+  provide(MAIN_PAGE, page)
+  return page
+}
+
+/** The main page's parts, in its components. */
+export function useMainPage(): MainPage {
+  const page = inject(MAIN_PAGE)
+  if (!page) throw new Error('useMainPage() outside the main page')
+  return page
+}

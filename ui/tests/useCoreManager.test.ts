@@ -1,0 +1,136 @@
+import { flushPromises } from '@vue/test-utils'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { effectScope } from 'vue'
+import { useConfigFileDialog } from '~/composables/useConfigFileDialog'
+import { useCoreManager } from '~/composables/useCoreManager'
+import { useMainForm } from '~/composables/useMainForm'
+import { useMainStore } from '~/stores/main'
+import { cleanupPage, fakeBridge, freshPinia, type AnswerTable } from './mountPage'
+
+function inScope<T>(answers: AnswerTable, make: () => T) {
+  const ipc = fakeBridge(answers)
+  freshPinia()
+  const scope = effectScope()
+  const made = scope.run(make)!
+  return { ipc, made, store: useMainStore(), scope }
+}
+
+afterEach(() => {
+  cleanupPage()
+  document.body.innerHTML = ''
+})
+
+describe('core manager', () => {
+  const file = (v: string) => `https://h/lanvora-linux-x86_64-v${v}.zip<>lanvora-linux-x86_64-v${v}.zip`
+
+  it('installs a newer release with progress from the download events', async () => {
+    let finish!: () => void
+    const stop = vi.fn(async () => {})
+    const versions = ['lanvora-core 2.4.5', 'lanvora-core 2.4.6']
+    const { ipc, made: cores, store } = inScope({
+      get_core_version: () => versions[0],
+      download_lanvora_zip: () => new Promise<null>((r) => { finish = () => { versions.shift(); r(null) } }),
+    }, () => useCoreManager(stop))
+    store.githubFastUrl = ''
+    cores.dialog.data = file('2.4.6')
+    const installing = cores.installSelectedCore()
+    await flushPromises()
+    expect(cores.update.value).toBe(true)
+    expect(stop).toHaveBeenCalledOnce()
+    expect(ipc.argsOf('download_lanvora_zip')).toEqual([{ download_url: 'https://h/lanvora-linux-x86_64-v2.4.6.zip', file_name: 'lanvora-linux-x86_64-v2.4.6.zip' }])
+    ipc.emit('download_core_progress', [300, 1000])
+    expect(cores.progress.percent).toBe(30)
+    ipc.emit('download_core_progress', [700, 1000])
+    expect(cores.progress.percent).toBe(100)
+    finish()
+    await installing
+    expect(cores.update.value).toBe(false)
+    expect(cores.coreVersion.value).toBe('2.4.6')
+  })
+
+  it.each([
+    ['the installed version', file('2.4.5'), '当前版本无需安装'],
+    ['a file without version', 'https://h/x.zip<>x.zip', '获取版本失败'],
+    ['nothing chosen', '', '请选择一个内核'],
+  ])('downloads nothing for %s', async (_, data, message) => {
+    const stop = vi.fn(async () => {})
+    const { ipc, made: cores } = inScope({ get_core_version: 'lanvora-core 2.4.5' }, () => useCoreManager(stop))
+    cores.dialog.data = data
+    await cores.installSelectedCore()
+    expect(ipc.names()).not.toContain('download_lanvora_zip')
+    expect(stop).not.toHaveBeenCalled()
+    expect(cores.update.value).toBe(false)
+    expect(document.body.textContent).toContain(message)
+  })
+
+  it('a download error resets the bar', async () => {
+    const { ipc, made: cores, store } = inScope({
+      get_core_version: '',
+      download_lanvora_zip: () => new Promise(() => {}),
+    }, () => useCoreManager(async () => {}))
+    store.githubFastUrl = ''
+    cores.dialog.data = file('2.4.6')
+    cores.installSelectedCore()
+    await flushPromises()
+    ipc.emit('download_core_progress', [500, 1000])
+    ipc.emit('download_core_progress_error', null)
+    expect([cores.update.value, cores.progress.percent]).toEqual([false, 0])
+    expect(document.body.textContent).toContain('发生错误，请重试')
+  })
+
+  it.each([
+    ['a stored newer tag: no look-up', '1.6.0', 0, '1.6.0'],
+    ['no stored tag: the newest release tag', '', 1, '1.7.0'],
+  ])('launcher update check with %s', async (_, stored, lookups, tag) => {
+    const { ipc, made: cores, store } = inScope({ fetch_game_releases: ['1.7.0', 'https://x'] }, () => useCoreManager(async () => {}))
+    store.latestTagName = stored
+    await cores.checkLauncherUpdate()
+    expect(ipc.argsOf('fetch_game_releases')).toHaveLength(lookups)
+    expect(store.latestTagName).toBe(tag)
+    expect(cores.launcherUpdateAvailable.value).toBe(true)
+  })
+})
+
+describe('configuration-file start', () => {
+  const files = [{ name: 'a.toml', isFile: true, isDirectory: false, isSymlink: false }]
+  const answers = {
+    'fs:read_dir': files,
+    'fs:exists': true,
+    'path:resolve_directory': '/p',
+    'path:join': ({ paths }: { paths: string[] }) => paths.join('/'),
+    'window:is_visible': false,
+    'window:show': null,
+    'window:set_focus': null,
+  }
+
+  it.each([
+    ['a listed file', 'lanvora/config/a.toml', ['-c', '/p/lanvora/config/a.toml'], 'lanvora/config/a.toml', false],
+    ['a file that is gone', 'lanvora/config/b.toml', [], '', true],
+    ['a path outside the folder', 'lanvora/config/../../x.toml', [], '', true],
+    ['no choice', '', [], '', true],
+  ])('%s', async (_, configPath, args, kept, dialogOpen) => {
+    const { made: files, store } = inScope(answers, () => useConfigFileDialog())
+    store.configPath = configPath
+    expect(await files.configStartArgs()).toEqual(args)
+    expect(store.configPath).toBe(kept)
+    expect(files.dialog.visible).toBe(dialogOpen)
+    if (dialogOpen) expect(files.dialog.list).toEqual([{ name: 'a.toml', path: 'lanvora/config/a.toml' }])
+  })
+})
+
+describe('IPv6 dialog', () => {
+  it.each([
+    ['', true, ''],
+    ['  fd00::1  ', true, 'fd00::1'],
+    ['fe80::1%1', true, 'fe80::1%1'],
+    ['10.0.0.1', false, '10.0.0.1'],
+    [`${'1:'.repeat(22)}1`, false, `${'1:'.repeat(22)}1`],
+  ])('%j closes: %s', (typed, closes, stored) => {
+    const { made: form, store } = inScope({}, () => useMainForm(() => false))
+    form.openIpv6Dialog()
+    store.config.ipv6 = typed
+    form.confirmIpv6()
+    expect(form.ipv6Dialog.visible).toBe(!closes)
+    expect(store.config.ipv6).toBe(stored)
+  })
+})
