@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
@@ -80,7 +82,7 @@ class Collector {
         auto it = readers_.find(fd);
         if (it == readers_.end()) continue;
         const auto p = it->second;  // a copy: reading may take it off the list
-        read_from(p, fd, false);
+        read_from(p, fd);
       }
       std::uint64_t count;
       while (::read(wake_, &count, sizeof count) > 0) {
@@ -116,30 +118,31 @@ class Collector {
     }
   }
 
-  // Reads what the stream holds now; at its end (or with `all`, once nothing more is there) it
-  // is taken off the list.
-  void read_from(const std::shared_ptr<Pending>& p, int fd, bool all) {
+  // One read from a stream while its child runs: the stream is reported again while it holds
+  // more, so one busy child cannot hold up the others. At its end it is taken off the list.
+  void read_from(const std::shared_ptr<Pending>& p, int fd) {
     const int i = fd == p->fds[0] ? 0 : 1;
-    std::string& sink = i == 0 ? p->result.out : p->result.err;
-    char buf[8192];
-    for (;;) {
-      const ssize_t got = ::read(fd, buf, sizeof buf);
-      if (got > 0) {
-        sink.append(buf, static_cast<std::size_t>(got));
-        continue;
-      }
+    ssize_t got;
+    do got = ::read(fd, buffer_, sizeof buffer_);
+    while (got < 0 && errno == EINTR);
+    if (got > 0) (i == 0 ? p->result.out : p->result.err).append(buffer_, static_cast<std::size_t>(got));
+    else if (got == 0) drop(p, i);
+    else if (errno != EAGAIN) finish(p, os_error_text(errno));
+  }
+
+  // After the child's end: what the stream holds at that moment and no more (a program it left
+  // running may go on writing), then the stream is taken off the list.
+  void read_rest(const std::shared_ptr<Pending>& p, int i) {
+    int left = 0;
+    if (::ioctl(p->fds[i], FIONREAD, &left) < 0) left = 0;
+    while (left > 0) {
+      const ssize_t got = ::read(p->fds[i], buffer_, std::min<std::size_t>(sizeof buffer_, left));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && errno == EAGAIN) {
-        if (all) drop(p, i);
-        return;
-      }
-      if (got < 0) {
-        finish(p, os_error_text(errno));
-        return;
-      }
-      drop(p, i);  // end of this stream
-      return;
+      if (got <= 0) break;
+      (i == 0 ? p->result.out : p->result.err).append(buffer_, static_cast<std::size_t>(got));
+      left -= static_cast<int>(got);
     }
+    drop(p, i);
   }
 
   void drop(const std::shared_ptr<Pending>& p, int i) {
@@ -150,9 +153,8 @@ class Collector {
   }
 
   void end(const std::shared_ptr<Pending>& p, ExitStatus status) {
-    for (int i = 0; i < 2 && !p->finished; ++i)
-      if (p->fds[i] >= 0) read_from(p, p->fds[i], true);
-    if (p->finished) return;
+    for (int i = 0; i < 2; ++i)
+      if (p->fds[i] >= 0) read_rest(p, i);
     p->result.status = status;
     finish(p, "");
   }
@@ -178,6 +180,7 @@ class Collector {
   std::mutex mutex_;
   std::deque<Event> queue_;
   std::unordered_map<int, std::shared_ptr<Pending>> readers_;  // collecting thread only
+  char buffer_[65536];
 };
 
 Collector& collector() {

@@ -160,5 +160,24 @@ TEST(Process, CapturesWithoutAWaitingThread) {
   }
 }
 
+// A program the child left running that keeps writing to the pipes does not hold the answer.
+TEST(Process, CaptureEndsWithTheChildNotWithAWriterItLeft) {
+  std::string error;
+  auto child = spawn({"/bin/sh", {"-c", "yes & echo $! >&2; echo done"}, Stdio::Null, Stdio::Pipe, Stdio::Pipe}, &error);
+  ASSERT_TRUE(child) << error;
+  auto result = std::make_shared<std::promise<std::optional<Captured>>>();
+  capture_async(std::move(*child), [result](std::optional<Captured> captured, const std::string&) {
+    result->set_value(std::move(captured));
+  });
+  auto fut = result->get_future();
+  const bool answered = fut.wait_for(lanvora::testing::kPatience) == std::future_status::ready;
+  auto captured = answered ? fut.get() : std::nullopt;
+  ASSERT_TRUE(captured);
+  const pid_t writer = std::stoi(captured->err);
+  ::kill(writer, SIGKILL);
+  EXPECT_NE(captured->out.find("done\n"), std::string::npos);
+  EXPECT_EQ(captured->status.code, 0);
+}
+
 }  // namespace
 }  // namespace lanvora::platform
