@@ -8,6 +8,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QScreen>
+#include <QThread>
 #include <QWebEngineView>
 #include <QWindow>
 #include <mutex>
@@ -272,9 +273,15 @@ std::vector<std::string> AppImpl::watchers(const std::string& target, const std:
   return out;
 }
 
+// An answer given while its call is still being made, on the event-loop thread, rides on the
+// call's own reply; any other is posted to that thread and sent as a `response` event.
 Responder AppImpl::responder_for(IpcBridge* bridge, int id) {
   QPointer<IpcBridge> target(bridge);
   return Responder([target, id](bool ok, const nlohmann::json& value) {
+    const QCoreApplication* core = QCoreApplication::instance();
+    if (core && QThread::currentThread() == core->thread() && target &&
+        target->answer_now(id, ok, QString::fromStdString(json_text(value))))
+      return;
     post([target, id, ok, text = json_text(value)](AppImpl&) {
       if (target) Q_EMIT target->response(id, ok, QString::fromStdString(text));
     });

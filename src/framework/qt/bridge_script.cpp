@@ -27,7 +27,9 @@ constexpr const char* kBootstrap = R"JS(
     } else {
       text = JSON.stringify(args === undefined ? {} : args);
     }
-    bridge.invoke(id, String(name), text, bytes);
+    bridge.invoke(id, String(name), text, bytes, function (now) {
+      if (now) onResponse(id, now.charAt(0) === 't', now.slice(1));
+    });
   }
   function onResponse(id, ok, json) {
     var p = pending[id];

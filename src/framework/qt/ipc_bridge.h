@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace lanvora::framework {
 
@@ -18,8 +19,23 @@ class IpcBridge : public QObject {
 
   const std::string& label() const { return label_; }
 
-  Q_INVOKABLE void invoke(int id, const QString& name, const QString& args, bool bytes) {
+  // Answers the call's outcome when it was settled during the call ("t" or "f", then the JSON
+  // text), so the page gets it with the method's own reply; "" when it comes later, through
+  // `response`.
+  Q_INVOKABLE QString invoke(int id, const QString& name, const QString& args, bool bytes) {
+    // A call made from a nested event loop inside another one keeps the outer call's state apart.
+    const int outer = std::exchange(current_, id);
+    QString outer_answer = std::exchange(immediate_, QString());
     invoke_(this, id, name.toStdString(), args.toStdString(), bytes);
+    current_ = outer;
+    return std::exchange(immediate_, std::move(outer_answer));
+  }
+  // On the bridge's thread: keeps the answer of the call now running for its reply. False when
+  // `id` is not that call (the answer then goes through `response`).
+  bool answer_now(int id, bool ok, const QString& json) {
+    if (id != current_ || !immediate_.isEmpty()) return false;
+    immediate_ = (ok ? QStringLiteral("t") : QStringLiteral("f")) + json;
+    return true;
   }
   // Called by each new document of the page as its bridge comes up (a load, a reload, a page
   // brought back after its renderer ended): what the old document listened for is gone.
@@ -36,6 +52,8 @@ class IpcBridge : public QObject {
   std::string label_;
   InvokeFn invoke_;
   std::function<void(IpcBridge*)> document_started_;
+  int current_ = 0;  // the id of the call being made; 0 between calls
+  QString immediate_;
 };
 
 }  // namespace lanvora::framework

@@ -1,0 +1,103 @@
+// Page -> native -> page round trip of get_exe_directory in the launcher, against a web-channel
+// echo of the same call shape in the minimal QtWebEngine program. Each program runs under its own
+// X server; the last line gives the ratio (the median of paired blocks) and the reference figure.
+import fs from 'node:fs'
+import path from 'node:path'
+import { createRequire } from 'node:module'
+import { makeProgramFolder, startLauncher, waitFor } from '../tests/e2e/harness.mjs'
+
+// The DevTools client lives with the end-to-end tests.
+const CDP = createRequire(new URL('../tests/e2e/harness.mjs', import.meta.url))('chrome-remote-interface')
+
+const REFERENCE = process.env.LANVORA_REFERENCE_BIN
+const ROUNDS = 5
+const CALLS = 10000
+const BLOCK = 100 // timers in a page are coarse: each sample is the mean of a block of calls
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b)
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2
+}
+
+// Per-call time (ms) of one block of sequential calls made by `call` in the page; the first
+// block of a page warms it up.
+const block = (call) => `(async () => {
+  const call = ${call};
+  const t = performance.now();
+  for (let i = 0; i < ${BLOCK}; i++) await call();
+  return (performance.now() - t) / ${BLOCK};
+})()`
+
+async function evaluate(client, expression) {
+  const r = await client.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true })
+  if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception?.description || r.exceptionDetails.text)
+  return r.result.value
+}
+
+// The launcher in a fresh program folder: a block runner for its main page, and its end.
+async function startOurs() {
+  const folder = makeProgramFolder()
+  const launcher = await startLauncher(folder)
+  const page = await launcher.page()
+  const answer = await page.invoke('get_exe_directory')
+  if (!answer.ok) throw new Error(`get_exe_directory failed: ${JSON.stringify(answer)}`)
+  const code = block(`() => window.__ipc.invoke('get_exe_directory')`)
+  return {
+    run: () => page.eval(code),
+    stop: async () => {
+      await page.close()
+      await launcher.stop()
+      fs.rmSync(folder.root, { recursive: true, force: true })
+    },
+  }
+}
+
+async function startReference() {
+  const folder = makeProgramFolder()
+  const exe = path.join(folder.prog, 'minimal-webengine')
+  fs.copyFileSync(REFERENCE, exe)
+  fs.chmodSync(exe, 0o755)
+  const program = await startLauncher({ ...folder, exe }, { args: ['--echo'] })
+  const target = await waitFor(async () => (await program.targets()).find((t) => t.type === 'page'), { what: 'the reference page' })
+  const client = await CDP({ port: program.port, target: target.id })
+  await client.Runtime.enable()
+  await waitFor(() => evaluate(client, 'typeof window.echo === "object"'), { what: 'the echo object' })
+  const code = block(`() => new Promise((resolve) => window.echo.invoke(1, 'get_exe_directory', '{}', false,
+    (now) => resolve(JSON.parse(now.slice(1)))))`)
+  return {
+    run: () => evaluate(client, code),
+    stop: async () => {
+      await client.close()
+      await program.stop()
+      fs.rmSync(folder.root, { recursive: true, force: true })
+    },
+  }
+}
+
+// Both programs run side by side and their blocks alternate, so a change of the machine's load
+// falls on both alike; each pair of blocks gives one ratio.
+const ours = []
+const reference = []
+const ratios = []
+for (let r = 0; r < ROUNDS; r++) {
+  const a = await startOurs()
+  const b = await startReference()
+  try {
+    for (let i = 0; i < 5; i++) { await a.run(); await b.run() }
+    for (let i = 0; i < CALLS / BLOCK; i++) {
+      const x = await a.run()
+      const y = await b.run()
+      ours.push(x)
+      reference.push(y)
+      ratios.push(x / y)
+    }
+  } finally {
+    await a.stop()
+    await b.stop()
+  }
+  console.log(`round ${r + 1}: launcher ${median(ours.slice(-CALLS / BLOCK)).toFixed(4)} ms, ` +
+    `reference ${median(reference.slice(-CALLS / BLOCK)).toFixed(4)} ms per call`)
+}
+console.log(`invoke round trip (${ROUNDS} rounds of ${CALLS} calls each, blocks of ${BLOCK} interleaved): ` +
+  `ratio ${median(ratios).toFixed(2)}x (launcher ${median(ours).toFixed(4)} ms, ` +
+  `reference web-channel echo ${median(reference).toFixed(4)} ms per call; goal <= 1.15x)`)
