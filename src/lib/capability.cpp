@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/netsh.h"
+
 namespace lanvora::app {
 namespace {
 
@@ -129,8 +131,10 @@ Capability build() {
   const std::string any_text = "^.+$";
   cap.execute = {
       // The system's file manager on the program's own folders.
-      {"explorer", "xdg-open", {{{"^$RESOURCE/lanvora(/(cache|config|config/\\.admin|gameList|logs))?/?$"}}}, {}},
-      // No program on this system yet: the entry keeps its rule and cannot be started.
+      // The programs standing in for Windows ones print UTF-8, whatever encoding the page names.
+      {"explorer", "xdg-open", {{{"^$RESOURCE/lanvora(/(cache|config|config/\\.admin|gameList|logs))?/?$"}}}, {}, {},
+       true},
+      // No netsh on this system: the launcher serves its forms itself.
       {"netsh",
        "",
        {
@@ -145,8 +149,13 @@ Capability build() {
            words({"advfirewall", "show", "allprofiles", "state"}),
            words({"advfirewall", "set", "allprofiles", "state", "off"}),
        },
-       {}},
-      {"ping", "ping", {{exactly("-n"), exactly("1"), {"^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$"}}}, {{"-n", "-c"}}},
+       {},
+       [](const std::vector<std::string>& args, const std::function<void(platform::Captured)>& done) {
+         platform::run_netsh(args, done);
+       },
+       true},
+      {"ping", "ping", {{exactly("-n"), exactly("1"), {"^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$"}}}, {{"-n", "-c"}}, {},
+       true},
       {"powershell",
        "",
        {{{shortcut_script_description(), is_shortcut_script}}},

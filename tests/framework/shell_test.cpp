@@ -85,10 +85,23 @@ TEST_F(Shell, RefusalsAndProgramsWithoutALinuxCounterpart) {
   EXPECT_EQ(call(registry_, "shell:execute", {{"program", "ls"}, {"args", {"-la"}}}).value, "Scoped command ls not found");
   EXPECT_EQ(call(registry_, "shell:execute", {{"program", "ping"}, {"args", {"-n", "1", "-f"}}}).value,
             "Scoped command argument at position 2 was found, but failed regex validation ^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$");
-  const json netsh = {{"program", "netsh"},
-                      {"args", {"interface", "ipv4", "set", "interface", "lvgame", "metric=", "1"}},
-                      {"encoding", "gb2312"}};
-  EXPECT_EQ(call(registry_, "shell:execute", netsh).value, "No such file or directory (os error 2)");
+  // netsh is served by the launcher, after the same argument checks.
+  auto netsh = [&](std::vector<std::string> args) {
+    return call(registry_, "shell:execute", {{"program", "netsh"}, {"args", args}, {"encoding", "gb2312"}});
+  };
+  EXPECT_EQ(netsh({"interface", "ipv4", "set", "interface", "lvgame", "metric=", "abc"}).value,
+            "Scoped command argument at position 6 was found, but failed regex validation ^[0-9]{1,4}$");
+  EXPECT_EQ(netsh({"interface", "ipv4", "set", "interface", "lv-absent0", "metric=", "1"}).value,
+            json({{"code", 1}, {"signal", nullptr}, {"stdout", ""}, {"stderr", "No such device (os error 19)\n"}}));
+  auto table = netsh({"interface", "ipv4", "show", "interface"});
+  EXPECT_EQ(table.value["code"], 0);
+  EXPECT_TRUE(table.value["stdout"].get<std::string>().starts_with("\nIdx     Met         MTU")) << table.value;
+  // Its texts are UTF-8 whatever encoding the page names.
+  auto firewall = netsh({"advfirewall", "show", "allprofiles", "state"});
+  EXPECT_EQ(firewall.value["code"], 0) << firewall.value;
+  EXPECT_NE(firewall.value["stdout"].get<std::string>().find("\n域配置文件 设置: \n"), std::string::npos);
+  EXPECT_EQ(call(registry_, "shell:spawn", {{"program", "netsh"}, {"args", {"interface", "ipv4", "show", "interface"}}}).value,
+            "Scoped command netsh not found");
   EXPECT_EQ(call(registry_, "shell:spawn", {{"program", "ForceBindIP64"}, {"args", {"10.0.0.2", "C:\\g.exe"}}}).value,
             "No such file or directory (os error 2)");
   EXPECT_EQ(call(registry_, "shell:execute", {{"program", "ping"}, {"args", {"-n", "1", "x"}}, {"encoding", "klingon"}}).value,

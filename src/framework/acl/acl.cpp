@@ -255,6 +255,8 @@ std::variant<ShellCommand, std::string> Authority::check_shell(ShellKind kind, s
 
   ShellCommand cmd;
   cmd.program = replace_all(it->program, kResourceVar, resource_dir_);
+  cmd.builtin = it->builtin;
+  cmd.utf8_output = it->utf8_output;
   for (auto& a : given) {
     auto rw = it->arg_rewrite.find(a);
     cmd.args.push_back(rw == it->arg_rewrite.end() ? std::move(a) : rw->second);

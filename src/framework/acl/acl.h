@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/plugin.h"
+#include "platform/process.h"
 
 namespace lanvora::framework::acl {
 
@@ -24,6 +25,11 @@ struct ArgRule {
 };
 using ArgForm = std::vector<ArgRule>;
 
+// A program that this system lacks, served by the launcher itself: it gets the checked arguments
+// and calls `done` once with the exit code and output the program would give. Runs on a worker.
+using BuiltinProgram =
+    std::function<void(const std::vector<std::string>& args, const std::function<void(platform::Captured)>& done)>;
+
 // A program the interface may run by name.
 struct ShellEntry {
   std::string name;     // the name the interface asks for
@@ -31,6 +37,9 @@ struct ShellEntry {
   std::vector<ArgForm> forms;  // accepted argument lists; a call must fit one of them
   // Arguments replaced, after the check, by what this system's program expects (e.g. "-n" -> "-c").
   std::map<std::string, std::string> arg_rewrite;
+  BuiltinProgram builtin = {};  // set: served by the launcher, `program` unused
+  // This system's counterpart prints UTF-8, whatever encoding the page names for the Windows one.
+  bool utf8_output = false;
 };
 
 // Path patterns: an optional leading "$RESOURCE", then components where "*" is one level of names
@@ -58,6 +67,8 @@ enum class ShellKind { Execute, Spawn };
 struct ShellCommand {
   std::string program;  // absolute path or a name to look up on the search path; "" = cannot start
   std::vector<std::string> args;
+  BuiltinProgram builtin = {};
+  bool utf8_output = false;
 };
 
 // Resolves ".", ".." and every symbolic link (also a dangling one) of an absolute path; the part

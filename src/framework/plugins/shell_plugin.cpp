@@ -9,6 +9,7 @@
 #include "framework/acl/acl.h"
 #include "framework/plugins/path_plugin.h"
 #include "framework/plugins/plugin_util.h"
+#include "framework/worker_pool.h"
 #include "platform/exe_path.h"
 #include "platform/process.h"
 #include "platform/process_async.h"
@@ -29,6 +30,7 @@ json exit_fields(const platform::ExitStatus& st) {
 
 struct Checked {
   platform::SpawnRequest request;
+  acl::BuiltinProgram builtin;  // set: the launcher serves the program itself
   std::string encoding;
 };
 
@@ -43,12 +45,19 @@ std::variant<Checked, std::string> check(acl::ShellKind kind, const PluginCall& 
                                                         ? call.args["args"]
                                                         : json(nullptr));
   if (scoped.index() == 1) return std::get<1>(scoped);
-  const std::string encoding = string_arg(call.args, "encoding").value_or("utf-8");
+  std::string encoding = string_arg(call.args, "encoding").value_or("utf-8");
   if (!decode_text("", encoding)) return "unknown encoding " + encoding;
   auto& cmd = std::get<0>(scoped);
+  if (cmd.utf8_output) encoding = "utf-8";
   Checked out;
   out.request.args = std::move(cmd.args);
   out.encoding = encoding;
+  if (cmd.builtin) {
+    // Served here, to its end: nothing of it can be left running.
+    if (kind == acl::ShellKind::Spawn) return platform::os_error_text(ENOENT);
+    out.builtin = std::move(cmd.builtin);
+    return out;
+  }
   // An entry without a program on this system, or a program that is not installed, cannot start.
   auto program = platform::find_program(cmd.program);
   if (!program) return platform::os_error_text(ENOENT);
@@ -99,6 +108,12 @@ void execute(PluginCall& call) {
     if (captured) responder.resolve(execute_answer(*captured, encoding));
     else responder.reject(error);
   };
+  if (c.builtin) {
+    spawn_task([builtin = std::move(c.builtin), args = std::move(c.request.args), answer] {
+      builtin(args, [answer](platform::Captured captured) { answer(std::move(captured), ""); });
+    });
+    return;
+  }
   std::string error;
   auto child = platform::spawn(c.request, &error);
   if (!child) {
