@@ -56,6 +56,8 @@ struct ArgCase {
   const char* args;  // JSON text
   const char* error; // expected rejection, "" when the call must succeed
 };
+// Printed by its name, so a listing or a failure says which case it is.
+void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.command << " " << c.args; }
 
 class DispatchArgs : public ::testing::TestWithParam<ArgCase> {};
 

@@ -79,6 +79,8 @@ struct GameCase {
   GameReleaseLink answer;
   Errors records;
 };
+// Printed by its name, so a listing or a failure says which case it is.
+void PrintTo(const GameCase& c, std::ostream* os) { *os << c.what; }
 
 class GameRelease : public LookupCommands, public ::testing::WithParamInterface<GameCase> {};
 
@@ -150,6 +152,8 @@ struct NodesCase {
   std::string answer;
   Errors records;
 };
+// Printed by its name, so a listing or a failure says which case it is.
+void PrintTo(const NodesCase& c, std::ostream* os) { *os << c.what; }
 
 class NodesList : public LookupCommands, public ::testing::WithParamInterface<NodesCase> {};
 

@@ -17,6 +17,8 @@ struct ReaderCase {
   std::string body;
   bool accepted;
 };
+// Printed by its name, so a listing or a failure says which case it is.
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.what; }
 
 class ReleaseReader : public ::testing::TestWithParam<ReaderCase> {};
 

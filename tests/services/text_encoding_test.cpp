@@ -12,6 +12,8 @@ struct DecodeCase {
   std::string body;
   std::string text;  // UTF-8
 };
+// Printed by its name, so a listing or a failure says which case it is.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
 
 class BodyDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
