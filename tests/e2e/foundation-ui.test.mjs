@@ -38,7 +38,9 @@ describe('interface foundation', () => {
     launcher = await startLauncher(folder)
     main = await launcher.page()
     await waitFor(() => main.eval(`!!document.querySelector('#__lanvora > *')`), { what: 'the main page' })
-    listener = await windowPage('storage-listener', { visible: false, width: 0, height: 0 })
+    // The main page opens the hidden listener window last at start.
+    await waitFor(async () => (await main.invoke('window:get_all_windows')).value.includes('storage-listener'), { what: 'the listener window' })
+    listener = await windowPage('storage-listener')
   })
 
   after(async () => {
@@ -90,6 +92,21 @@ describe('interface foundation', () => {
       { what: 'no temporary file left' })
   })
 
+  test('the listener window stays hidden, and opening a child twice toggles it', async () => {
+    const labels = async () => (await main.invoke('window:get_all_windows')).value
+    const visible = async (label) => (await main.invoke('window:is_visible', { label })).value
+    assert.equal(await visible('storage-listener'), false)
+    assert.equal((await labels()).filter((l) => l === 'storage-listener').length, 1)
+    const clickAdvance = () => main.eval(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '高级选项').click()`)
+    await clickAdvance()
+    await waitFor(async () => (await labels()).includes('advance') && (await visible('advance')), { what: 'advance to open' })
+    const advance = await launcher.page('advance')
+    assert.equal(await advance.eval('location.hash'), '#/advance')
+    await advance.close()
+    await clickAdvance()
+    await waitFor(async () => !(await labels()).includes('advance'), { what: 'advance to close' })
+  })
+
   test('every child window shows its route in the shared layout and follows the dark mode', async () => {
     const pages = []
     try {
@@ -117,6 +134,7 @@ describe('interface foundation', () => {
   })
 
   test('the main window draws its Chinese text with a CJK font', async () => {
+    await main.screenshot('foundation-ui-main')
     await main.eval(`(() => {
       const p = document.createElement('p')
       p.id = 'cjk-probe'
@@ -130,7 +148,6 @@ describe('interface foundation', () => {
     const { nodeId } = await main.client.DOM.querySelector({ nodeId: root.nodeId, selector: '#cjk-probe' })
     const { fonts } = await main.client.CSS.getPlatformFontsForNode({ nodeId })
     assert.ok(fonts.some((f) => /CJK/i.test(f.familyName) && f.glyphCount >= 6), JSON.stringify(fonts))
-    await main.screenshot('foundation-ui-main')
     await main.eval(`document.getElementById('cjk-probe').remove()`)
   })
 })
