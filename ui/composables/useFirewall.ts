@@ -7,10 +7,14 @@ import { runSystemProgram } from '~/composables/systemProgram'
 export function useFirewall() {
   const state = ref<FirewallState>({ domain: false, public: false, dedicated: false })
 
+  // Only the newest reading writes the state.
+  let runs = 0
   async function readState() {
+    const run = ++runs
     try {
       const out = await runSystemProgram('netsh', ['advfirewall', 'show', 'allprofiles', 'state'])
-      state.value = readFirewallState(out.stdout)
+      const next = readFirewallState(out.stdout)
+      if (run === runs) state.value = next
     } catch (e) {
       console.error(e)
       notify.error('获取防火墙状态失败')

@@ -9,10 +9,13 @@ export function useInterfaceMetrics() {
   const chosen = ref({ name: '', metric: '' })
   const metricField = ref<{ focus: () => void }>()
 
+  // Only the newest reading writes the list.
+  let runs = 0
   async function readInterfaces() {
+    const run = ++runs
     try {
       const out = await runSystemProgram('netsh', ['interface', 'ipv4', 'show', 'interface'])
-      interfaces.value = readInterfaceTable(out.stdout)
+      if (run === runs) interfaces.value = readInterfaceTable(out.stdout)
     } catch (e) {
       console.error(e)
       notify.error('网卡获取失败')
