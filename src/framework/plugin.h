@@ -51,4 +51,9 @@ class PluginRegistry {
   std::map<std::string, PluginOperation> ops_;
 };
 
+// Runs a page's call of a framework or plug-in operation: a refusal of `check` (when given),
+// arguments that are not an object and an unknown name reject the call; an exception thrown by the
+// operation becomes its rejection text, so one malformed call never ends the program.
+void call_operation(const PluginRegistry& registry, const AccessCheck& check, PluginCall call);
+
 }  // namespace lanvora::framework

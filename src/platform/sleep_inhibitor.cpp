@@ -31,6 +31,23 @@ void close_connection(DBusConnection*& connection) {
   connection = nullptr;
 }
 
+// A private connection to the bus at `address`, registered on it; nothing when it cannot be had.
+DBusConnection* open_bus(const std::string& address) {
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
+  if (!connection) {
+    dbus_error_free(&error);
+    return nullptr;
+  }
+  dbus_connection_set_exit_on_disconnect(connection, FALSE);
+  if (!dbus_bus_register(connection, &error)) {
+    dbus_error_free(&error);
+    close_connection(connection);
+  }
+  return connection;
+}
+
 // The session bus from DBUS_SESSION_BUS_ADDRESS, else the user's bus socket. Never autolaunches
 // a bus: one started just for this would have no screen saver on it.
 DBusConnection* open_session_bus() {
@@ -48,31 +65,13 @@ DBusConnection* open_session_bus() {
   } else {
     return nullptr;
   }
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
-  if (!connection) {
-    dbus_error_free(&error);
-    return nullptr;
-  }
-  dbus_connection_set_exit_on_disconnect(connection, FALSE);
-  if (!dbus_bus_register(connection, &error)) {
-    dbus_error_free(&error);
-    close_connection(connection);
-  }
-  return connection;
+  return open_bus(address);
 }
 
+// The address is read at each call (libdbus's own bus lookup keeps the first one it read).
 DBusConnection* open_system_bus() {
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* connection = dbus_bus_get_private(DBUS_BUS_SYSTEM, &error);
-  if (!connection) {
-    dbus_error_free(&error);
-    return nullptr;
-  }
-  dbus_connection_set_exit_on_disconnect(connection, FALSE);
-  return connection;
+  const char* env = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  return open_bus(env && *env ? env : "unix:path=/var/run/dbus/system_bus_socket");
 }
 
 // Sends the call and answers its reply, or nothing when the bus or the service refuses it.

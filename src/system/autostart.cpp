@@ -1,5 +1,7 @@
 #include "system/autostart.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <future>
 #include <system_error>
@@ -23,6 +25,13 @@ std::string exe_path_error() {
   return platform::os_error_text(ENOENT);
 }
 
+// The system marks the path of an executable that was removed or replaced while it ran with
+// " (deleted)"; an entry naming it would start nothing. A file that really has such a name is fine.
+bool names_a_deleted_file(const std::string& path) {
+  struct stat st;
+  return path.ends_with(" (deleted)") && ::stat(path.c_str(), &st) != 0;
+}
+
 std::optional<std::string> enable_task(platform::AutostartConnection& service) {
   platform::AutostartDefinition definition;
   definition.description = "LanvoraGame auto start task";
@@ -30,6 +39,7 @@ std::optional<std::string> enable_task(platform::AutostartConnection& service) {
   definition.logon_triggers = {true};
   auto [exe_path, exe_folder] = core::get_exe_directory();
   if (exe_path.empty()) return exe_path_error();
+  if (names_a_deleted_file(exe_path)) return platform::os_error_text(ENOENT);
   definition.program = exe_path;
   definition.arguments = {"--task-auto-start"};
   // The core's log folder is relative to the working directory: start in the program folder.

@@ -50,6 +50,26 @@ class Plugins : public ::testing::Test {
   PluginRegistry registry_;
 };
 
+TEST_F(Plugins, ModesFromAPageKeepThePermissionBitsOnly) {
+  const mode_t old_mask = ::umask(0);
+  struct Case {
+    const char* op;
+    const char* path;
+    int mode;
+    mode_t made;
+  };
+  for (const Case& c : {Case{"write_file", "set-id", 06755, 0755}, Case{"write_file", "plain", 0640, 0640},
+                        Case{"mkdir", "sticky", 07777, 0777}, Case{"mkdir", "dir", 0750, 0750}}) {
+    json args = {{"path", res_ + "/" + c.path}, {"mode", c.mode}};
+    if (std::string(c.op) == "write_file") args["contents"] = json::array({1});
+    ASSERT_TRUE(fs_call(c.op, args).ok) << c.path;
+    struct stat st;
+    ASSERT_EQ(::stat((res_ + "/" + c.path).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.made) << c.path;
+  }
+  ::umask(old_mask);
+}
+
 TEST_F(Plugins, FileSystemRoundTripsUnderTheProgramFolder) {
   const json base = {{"baseDir", "resource"}};
   auto with = [&](json extra) {

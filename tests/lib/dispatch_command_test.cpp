@@ -59,6 +59,9 @@ struct ArgCase {
 // Printed by its name, so a listing or a failure says which case it is.
 void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.command << " " << c.args; }
 
+// A failure shows the call itself, and each case is named by its command and place in the table.
+void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.command << " " << c.args; }
+
 class DispatchArgs : public ::testing::TestWithParam<ArgCase> {};
 
 TEST_P(DispatchArgs, DecodesOrRefuses) {
@@ -95,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"fetch_nodes_list", R"({"page":-1,"limit":10})", "invalid args `page` for command `fetch_nodes_list`: invalid value: integer `-1`, expected u64"},
         ArgCase{"fetch_nodes_list", R"({"page":1,"limit":18446744073709551616})", "invalid args `limit` for command `fetch_nodes_list`: invalid type: floating point `1.8446744073709552e+19`, expected u64"},
         ArgCase{"download_lanvora_zip", R"({"file_name":"a.zip"})", "invalid args `download_url` for command `download_lanvora_zip`: command download_lanvora_zip missing required key download_url"},
-        ArgCase{"download_lanvora_zip", R"({"download_url":"http://127.0.0.1:9/x.zip","file_name":[]})", "invalid args `file_name` for command `download_lanvora_zip`: invalid type: sequence, expected a string"}));
+        ArgCase{"download_lanvora_zip", R"({"download_url":"http://127.0.0.1:9/x.zip","file_name":[]})", "invalid args `file_name` for command `download_lanvora_zip`: invalid type: sequence, expected a string"}),
+    [](const auto& info) { return std::string(info.param.command) + "_" + std::to_string(info.index); });
 
 TEST(Dispatch, BytesPayloadRefusedForTheFirstKey) {
   auto a = call("stop_command", framework::Bytes{1, 2, 3});

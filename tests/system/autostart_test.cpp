@@ -246,6 +246,7 @@ TEST_F(XdgAutostart, ExecutablePathFailuresLeaveNoEntry) {
     std::string record;
   };
   for (const Case& c : {Case{"", "Error: " + kNoSuchFile},  // the system cannot tell the path
+                        Case{exe_ + " (deleted)", "Error: " + kNoSuchFile},  // replaced while it ran
                         Case{tmp_.path() + "/\xff/lanvora-game", "Error: " + platform::os_error_text(EILSEQ)}}) {
     platform::override_exe_path_for_tests(c.exe);
     auto s = switch_autostart(true);
@@ -419,7 +420,9 @@ TEST_F(MemoryAutostart, QueryReadsTheFirstTriggerOnly) {
 }
 
 TEST_F(MemoryAutostart, AnswersWhenTheWorkerThreadCannotStart) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+  // A fresh process: one that has run threads before reuses their cached stacks, which a limit
+  // on the address space cannot refuse.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(switch_without_room_for_a_thread(store_), ::testing::ExitedWithCode(0), "");
 }
 

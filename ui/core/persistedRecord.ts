@@ -13,6 +13,7 @@ export interface PasswordCodec {
   protect(clear: string, previous: unknown): string
   /** The clear text of a stored value; a value that is not protected is clear already. */
   restore(stored: string): string
+  isProtected(stored: unknown): boolean
 }
 
 type AnyRecord = Record<string, unknown>
@@ -69,8 +70,17 @@ export function toPersistedRecord(state: MainState, previousText: string | null,
     const target = record[group] as AnyRecord | undefined
     const clear = target?.[key]
     if (typeof clear !== 'string') continue
-    const before = previous?.[group]
-    target![key] = codec.protect(clear, isPlainObject(before) ? before[key] : undefined)
+    const previousGroup = previous?.[group]
+    const before = isPlainObject(previousGroup) ? previousGroup[key] : undefined
+    try {
+      target![key] = codec.protect(clear, before)
+    }
+    catch {
+      // No key to protect with: keep what was stored if it was protected, else leave the field
+      // out. The other settings are still written; a password never is in clear.
+      if (codec.isProtected(before)) target![key] = before
+      else delete target![key]
+    }
   }
   return JSON.stringify(record)
 }

@@ -22,7 +22,7 @@ export function setSecretKey(bytes: Uint8Array | null): void {
   key = bytes ? Uint8Array.from(bytes) : null
 }
 
-export function isProtected(value: string): boolean {
+export function isProtected(value: unknown): boolean {
   return typeof value === 'string' && value.startsWith(PROTECTED_PREFIX)
 }
 

@@ -1,9 +1,9 @@
 import { defineStore } from 'pinia'
 import { fromPersistedRecord, toPersistedRecord, type PasswordCodec } from '~/core/persistedRecord'
 import { defaultState, PERSIST_KEY, STORE_ID, type MainState } from '~/core/settings'
-import { protectSecret, restoreSecret } from '~/platform/secret'
+import { isProtected, protectSecret, restoreSecret } from '~/platform/secret'
 
-const codec: PasswordCodec = { protect: protectSecret, restore: restoreSecret }
+const codec: PasswordCodec = { protect: protectSecret, restore: restoreSecret, isProtected }
 
 function storedRecord(): string | null {
   try {

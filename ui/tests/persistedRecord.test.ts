@@ -140,6 +140,21 @@ describe('protected passwords', () => {
     expect(record().config.networkPassword).toBe(foreign)
   })
 
+  it('without the key, still writes the other settings and never a password in clear', async () => {
+    const sealed = protectSecret('pw')
+    const store = storeFrom(JSON.stringify({ config: { networkPassword: sealed } }))
+    setSecretKey(null)
+    store.config.networkPassword = 'new-pw'
+    store.serverConfig.privateNetworkPassword = 'relay-pw'
+    store.config.hostname = 'h'
+    await nextTick()
+    const r = record()
+    expect(r.config.hostname).toBe('h')
+    expect(r.config.networkPassword).toBe(sealed)
+    expect(r.serverConfig).not.toHaveProperty('privateNetworkPassword')
+    expect(stored()).not.toMatch(/new-pw|relay-pw/)
+  })
+
   it('$hydrate takes another window\'s record and writes back the same text', async () => {
     const store = storeFrom()
     store.config.hostname = 'mine'

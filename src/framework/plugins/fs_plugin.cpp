@@ -67,10 +67,11 @@ std::string read_all(const std::string& path) {
   return data;
 }
 
+// A page names permission bits only: set-user-id, set-group-id and sticky bits are never taken.
 mode_t mode_arg(const json& args, mode_t fallback) {
   auto m = args.find("mode");
   if (m == args.end() || !m->is_number_integer() || m->get<long long>() < 0) return fallback;
-  return static_cast<mode_t>(m->get<long long>() & 07777);
+  return static_cast<mode_t>(m->get<long long>() & 0777);
 }
 
 void write_all(const std::string& path, std::string_view data, const json& args) {

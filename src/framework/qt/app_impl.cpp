@@ -312,19 +312,7 @@ void AppImpl::on_invoke(IpcBridge* bridge, int id, const std::string& name, cons
   if (name.find(':') != std::string::npos) {
     nlohmann::json object = std::holds_alternative<nlohmann::json>(args) ? std::get<nlohmann::json>(args)
                                                                           : nlohmann::json::object();
-    PluginCall call{name, bridge->label(), std::move(object), responder};
-    if (access_check_) {
-      if (auto refusal = access_check_(call)) {
-        responder.reject(*refusal);
-        return;
-      }
-    }
-    const PluginOperation* op = registry_.find(name);
-    if (!op) {
-      responder.reject("Command " + name + " not found");
-      return;
-    }
-    (*op)(call);
+    call_operation(registry_, access_check_, PluginCall{name, bridge->label(), std::move(object), responder});
     return;
   }
   CommandRequest request{name, std::move(args), responder, bridge->label()};

@@ -64,6 +64,48 @@ constexpr const char* kBootstrap = R"JS(
     }
   };
   Object.defineProperty(window, '__ipc', { value: Object.freeze(ipc), writable: false, configurable: false });
+  // The toolkit admits only XHR, not the Fetch API, for the program's own scheme: such fetches
+  // are answered through XHR, which the page's content-security policy governs just the same.
+  var nativeFetch = window.fetch, own = new URL('%ORIGIN%/');
+  var nullBody = { 101: 1, 103: 1, 204: 1, 205: 1, 304: 1 };
+  function aborted() { return new DOMException('The operation was aborted.', 'AbortError'); }
+  function headersOf(xhr) {
+    var h = new Headers();
+    xhr.getAllResponseHeaders().split('\r\n').forEach(function (line) {
+      var i = line.indexOf(':');
+      if (i > 0) h.append(line.slice(0, i).trim(), line.slice(i + 1).trim());
+    });
+    return h;
+  }
+  function fetchOwn(req) {
+    return new Promise(function (resolve, reject) {
+      if (req.signal.aborted) return reject(aborted());
+      var xhr = new XMLHttpRequest();
+      xhr.open(req.method, req.url, true);
+      xhr.responseType = 'arraybuffer';
+      xhr.withCredentials = req.credentials !== 'omit';
+      req.headers.forEach(function (v, k) { xhr.setRequestHeader(k, v); });
+      xhr.onload = function () {
+        var status = xhr.status || 200;
+        var res = new Response(nullBody[status] || req.method === 'HEAD' ? null : xhr.response,
+                               { status: status, statusText: xhr.statusText, headers: headersOf(xhr) });
+        Object.defineProperty(res, 'url', { value: xhr.responseURL || req.url });
+        resolve(res);
+      };
+      xhr.onerror = xhr.ontimeout = function () { reject(new TypeError('Failed to fetch')); };
+      xhr.onabort = function () { reject(aborted()); };
+      req.signal.addEventListener('abort', function () { xhr.abort(); });
+      if (req.method === 'GET' || req.method === 'HEAD') xhr.send();
+      else req.arrayBuffer().then(function (b) { xhr.send(b); }, reject);
+    });
+  }
+  window.fetch = function fetch(input, init) {
+    var req;
+    try { req = new Request(input, init); } catch (e) { return nativeFetch.apply(window, arguments); }
+    var url = new URL(req.url);
+    if (url.protocol !== own.protocol || url.host !== own.host) return nativeFetch.apply(window, arguments);
+    return fetchOwn(req);
+  };
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.ipc;
     bridge.documentStarted();
@@ -82,7 +124,8 @@ std::string bridge_script() {
   if (channel.open(QIODevice::ReadOnly)) script = channel.readAll().toStdString();
   std::string boot = kBootstrap;
   const std::string marker = "%ORIGIN%";
-  boot.replace(boot.find(marker), marker.size(), kAppOrigin);
+  for (auto at = boot.find(marker); at != std::string::npos; at = boot.find(marker, at))
+    boot.replace(at, marker.size(), kAppOrigin);
   return script + "\n" + boot;
 }
 

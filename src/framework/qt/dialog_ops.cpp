@@ -42,7 +42,7 @@ QFileDialog* file_dialog(AppImpl& app, const PluginCall& c) {
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->setWindowModality(Qt::WindowModal);
   if (auto title = arg_string(c.args, "title")) d->setWindowTitle(QString::fromStdString(*title));
-  const QStringList filters = name_filters(c.args.value("filters", nlohmann::json()));
+  const QStringList filters = name_filters(arg_value(c.args, "filters"));
   if (!filters.isEmpty()) d->setNameFilters(filters);
   if (auto path = arg_string(c.args, "defaultPath"); path && !path->empty()) {
     const QString p = QString::fromStdString(*path);

@@ -94,17 +94,17 @@ class Builder {
       action->setChecked(*checked);
     }
     if (auto accel = arg_string(item, "accelerator")) action->setShortcut(QKeySequence(QString::fromStdString(*accel)));
-    if (item.contains("icon") && !item["icon"].is_null()) {
-      auto icon = icon_from(item["icon"]);
+    if (const nlohmann::json& source = arg_value(item, "icon"); !source.is_null()) {
+      auto icon = icon_from(source);
       if (auto* err = std::get_if<std::string>(&icon)) {
         delete action;
         return *err;
       }
       action->setIcon(std::get<QIcon>(icon));
     }
-    if (item.contains("items")) {
+    if (const nlohmann::json& items = arg_value(item, "items"); !items.is_null()) {
       auto* sub = new QMenu(menu);
-      if (auto err = add(sub, item["items"], -1)) {
+      if (auto err = add(sub, items, -1)) {
         delete action;
         delete sub;
         return *err;
@@ -158,8 +158,8 @@ void register_menu_operations(AppImpl& app) {
     auto* menu = new QMenu();
     set_menu_owner(menu, c.window_label);
     if (auto id = arg_string(c.args, "id")) menu->setProperty(kIdProperty, QString::fromStdString(*id));
-    if (c.args.contains("items")) {
-      if (auto err = Builder(app).add(menu, c.args["items"], -1)) {
+    if (const nlohmann::json& items = arg_value(c.args, "items"); !items.is_null()) {
+      if (auto err = Builder(app).add(menu, items, -1)) {
         delete menu;
         return c.responder.reject(*err);
       }
@@ -176,7 +176,7 @@ void register_menu_operations(AppImpl& app) {
       QMenu* into = container(t);
       if (!into) return c.responder.reject("the item is not a sub-menu");
       int position = at_front ? 0 : static_cast<int>(arg_number(c.args, "position").value_or(-1));
-      if (auto err = Builder(app).add(into, c.args.value("items", nlohmann::json()), position))
+      if (auto err = Builder(app).add(into, arg_value(c.args, "items"), position))
         return c.responder.reject(*err);
       c.responder.resolve(nullptr);
     });
@@ -245,7 +245,7 @@ void register_menu_operations(AppImpl& app) {
   });
   on_menu(app, "set_icon", [](PluginCall& c, Target t) {
     if (!t.item) return c.responder.reject("menu item not found");
-    const nlohmann::json source = c.args.value("icon", nlohmann::json());
+    const nlohmann::json& source = arg_value(c.args, "icon");
     if (source.is_null()) {
       t.item->setIcon(QIcon());
       return c.responder.resolve(nullptr);

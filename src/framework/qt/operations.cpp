@@ -30,6 +30,13 @@ std::optional<bool> arg_bool(const nlohmann::json& args, const char* key) {
   return it->get<bool>();
 }
 
+const nlohmann::json& arg_value(const nlohmann::json& args, const char* key) {
+  static const nlohmann::json absent;
+  if (!args.is_object()) return absent;
+  auto it = args.find(key);
+  return it == args.end() ? absent : *it;
+}
+
 std::string target_label(const PluginCall& call) {
   return arg_string(call.args, "label").value_or(call.window_label);
 }

@@ -27,6 +27,8 @@ void register_app_operations(AppImpl& app);
 std::optional<std::string> arg_string(const nlohmann::json& args, const char* key);
 std::optional<double> arg_number(const nlohmann::json& args, const char* key);
 std::optional<bool> arg_bool(const nlohmann::json& args, const char* key);
+// The member itself, of any type; null when it is absent or the arguments are not an object.
+const nlohmann::json& arg_value(const nlohmann::json& args, const char* key);
 // The window an operation acts on: `label` when given, else the calling window.
 std::string target_label(const PluginCall& call);
 

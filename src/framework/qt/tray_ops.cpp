@@ -132,13 +132,13 @@ void register_tray_operations(AppImpl& app) {
     tray.icon = new QSystemTrayIcon(&app);
     tray.menu_on_left_click = arg_bool(c.args, "menuOnLeftClick").value_or(true);
     std::optional<std::string> err;
-    if (c.args.contains("icon")) err = set_icon(tray, c.args["icon"]);
-    if (!err && c.args.contains("menu")) err = set_menu(app, tray, c.args["menu"], c.window_label);
+    if (c.args.contains("icon")) err = set_icon(tray, arg_value(c.args, "icon"));
+    if (!err && c.args.contains("menu")) err = set_menu(app, tray, arg_value(c.args, "menu"), c.window_label);
     if (err) {
       delete tray.icon;
       return c.responder.reject(*err);
     }
-    if (c.args.contains("tooltip")) tray.icon->setToolTip(QString::fromStdString(tooltip_of(c.args["tooltip"])));
+    if (c.args.contains("tooltip")) tray.icon->setToolTip(QString::fromStdString(tooltip_of(arg_value(c.args, "tooltip"))));
     app.trays()[id] = tray;
     state->owners[id] = c.window_label;
     follow(app, state, id);
@@ -163,15 +163,15 @@ void register_tray_operations(AppImpl& app) {
 
   auto done = [](PluginCall& c) { c.responder.resolve(nullptr); };
   on_tray(app, state, "set_tooltip", [done](PluginCall& c, const std::string&, AppImpl::Tray& t) {
-    t.icon->setToolTip(QString::fromStdString(tooltip_of(c.args.value("tooltip", nlohmann::json()))));
+    t.icon->setToolTip(QString::fromStdString(tooltip_of(arg_value(c.args, "tooltip"))));
     done(c);
   });
   on_tray(app, state, "set_icon", [done](PluginCall& c, const std::string&, AppImpl::Tray& t) {
-    if (auto err = set_icon(t, c.args.value("icon", nlohmann::json()))) return c.responder.reject(*err);
+    if (auto err = set_icon(t, arg_value(c.args, "icon"))) return c.responder.reject(*err);
     done(c);
   });
   on_tray(app, state, "set_menu", [&app, done](PluginCall& c, const std::string&, AppImpl::Tray& t) {
-    if (auto err = set_menu(app, t, c.args.value("menu", nlohmann::json()), c.window_label))
+    if (auto err = set_menu(app, t, arg_value(c.args, "menu"), c.window_label))
       return c.responder.reject(*err);
     done(c);
   });

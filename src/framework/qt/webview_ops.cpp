@@ -62,7 +62,7 @@ void register_webview_operations(AppImpl& app) {
   app.registry().add("webview:create_webview_window", [&app](PluginCall& call) {
     auto label = arg_string(call.args, "label");
     if (!label || !valid_label(*label)) return call.responder.reject("invalid window label");
-    const nlohmann::json options = call.args.value("options", nlohmann::json::object());
+    const nlohmann::json& options = arg_value(call.args, "options");
     auto url = interface_url(arg_string(options, "url").value_or(""));
     if (!url) return call.responder.reject("a window of the program only shows the program's own pages");
     WindowConfig config = window_options(*label, options);

@@ -111,13 +111,13 @@ void register_window_operations(AppImpl& app) {
     c.responder.resolve(physical_point(w, w.frameGeometry().topLeft()));
   });
   on_window(app, "set_size", [done](PluginCall& c, WebWindow& w) {
-    auto size = logical_pair(w, c.args.value("size", nlohmann::json()), "width", "height");
+    auto size = logical_pair(w, arg_value(c.args, "size"), "width", "height");
     if (!size) return c.responder.reject("invalid size");
     w.resize(static_cast<int>(std::lround(size->first)), static_cast<int>(std::lround(size->second)));
     done(c);
   });
   on_window(app, "set_position", [done](PluginCall& c, WebWindow& w) {
-    auto pos = logical_pair(w, c.args.value("position", nlohmann::json()), "x", "y");
+    auto pos = logical_pair(w, arg_value(c.args, "position"), "x", "y");
     if (!pos) return c.responder.reject("invalid position");
     w.move(static_cast<int>(std::lround(pos->first)), static_cast<int>(std::lround(pos->second)));
     done(c);

@@ -157,9 +157,9 @@ std::optional<std::string> extract_core_zip(const std::string& zip_path) {
     auto entry_folder = core::exe_dir_path(platform::kProductFolderSuffix);
     if (!entry_folder) return std::string("cannot find the product folder: the program's own path is unknown");
     if (!last) return "entry " + index + " has no file name: \"" + entry.name + "\"";
-    if (!folder) folder = *entry_folder;
+    if (!folder) folder = *entry_folder;  // every file goes where the first does
     const std::string name(*last);
-    std::string out_path = *entry_folder + platform::kPathSeparator + name;
+    std::string out_path = *folder + platform::kPathSeparator + name;
     platform::console_line("outFilePath: " + out_path);
     if (!unpack_folder) {
       auto made = zip::UnpackFolder::create(*folder);
