@@ -45,7 +45,14 @@ npm_install() {
   local stamp="$dir/node_modules/.lock-stamp"
   if [ -f "$stamp" ] && cmp -s "$dir/package-lock.json" "$stamp"; then return 0; fi
   echo "npm ci in $dir"
-  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  # The registry sometimes drops a connection: try again before giving up.
+  local try
+  for try in 1 2 3; do
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) && break
+    [ "$try" -lt 3 ] || return 1
+    echo "npm ci failed; trying again" >&2
+    sleep 5
+  done
   cp "$dir/package-lock.json" "$stamp"
 }
 npm_install ui
