@@ -56,9 +56,6 @@ struct ArgCase {
   const char* args;  // JSON text
   const char* error; // expected rejection, "" when the call must succeed
 };
-// Printed by its name, so a listing or a failure says which case it is.
-void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.command << " " << c.args; }
-
 // A failure shows the call itself, and each case is named by its command and place in the table.
 void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.command << " " << c.args; }
 
