@@ -1,0 +1,206 @@
+// Room sharing and saved rooms, for the main window's menus. A share text carries the room's
+// connection settings through the clipboard; a saved room is the whole state in a file under
+// lanvora/config/.admin/, its two room passwords protected as the stored settings hold them.
+import { ElMessageBox } from 'element-plus'
+import { reactive } from 'vue'
+import { awaitTo, isValidFileName } from '~/core/helpers'
+import { decodeShared, importedRoom, roomShareText, savedRoomContent, savedRoomPatch } from '~/core/roomShare'
+import * as clipboard from '~/platform/clipboard'
+import * as fs from '~/platform/fs'
+import { BaseDirectory, join, resourceDir } from '~/platform/path'
+import { loadSecretKey, protectSecret, restoreSecret } from '~/platform/secret'
+import { Command } from '~/platform/shell'
+import { useMainStore } from '~/stores/main'
+import { confirmBox, confirmDangerBox } from './confirm'
+import { notify } from './message'
+
+export const SAVED_ROOMS_DIR = 'lanvora/config/.admin/'
+const base = { baseDir: BaseDirectory.Resource }
+
+export interface SavedRoomEntry {
+  name: string
+  path: string
+}
+
+/** What a switch needs of the main page's connection. */
+export interface RoomConnection {
+  isStart: () => boolean
+  stopConnection: () => Promise<unknown>
+}
+
+export const importDialog = reactive({ visible: false, data: '' })
+export const savedRoomsDialog = reactive({ visible: false, list: [] as SavedRoomEntry[], fileName: '' })
+
+const NOT_SHARED =
+  '{action} 虚拟网IP，主机名，子网代理，为子网代理启用smoltcp堆栈，开机自启，软件启动自动联机，出口节点，不生成Tun网卡，错误日志相关配置'
+
+/** Copies the share text of the room's connection settings and says what it leaves out. */
+export async function shareRoom(): Promise<void> {
+  const store = useMainStore()
+  const [err] = await awaitTo((async () => clipboard.writeText(roomShareText(store.config)))())
+  if (err) {
+    console.error('分享失败:', err)
+    notify.error('分享失败')
+    return
+  }
+  await confirmBox(NOT_SHARED, '提示', { action: '不会分享', confirmText: '知道了', showCancel: false })
+  notify.success('配置已复制')
+}
+
+export function openImportDialog(): void {
+  importDialog.data = ''
+  importDialog.visible = true
+}
+
+/**
+ * Merges a pasted share text: only the settings a share text carries, each of its own type, so a
+ * text from someone else cannot turn on a subnet proxy or an exit node here.
+ */
+export async function importRoom(): Promise<void> {
+  const [cancelled] = await confirmBox('确定导入?', '提示')
+  if (cancelled) {
+    console.log('导入:', cancelled)
+    return
+  }
+  const store = useMainStore()
+  let room
+  try {
+    room = importedRoom(decodeShared(importDialog.data), store.basePeers)
+  } catch (e) {
+    console.error('导入分享:', e)
+    return
+  }
+  store.$patch({ config: room.config, basePeers: room.basePeers })
+  notify.success('导入成功')
+  importDialog.visible = false
+}
+
+/** Creates the saved-room folder when it is missing; false (logged) when that fails. */
+async function ensureSavedRoomsDir(): Promise<boolean> {
+  const [err] = await awaitTo(
+    (async () => {
+      if (!(await fs.exists(SAVED_ROOMS_DIR, base))) await fs.mkdir(SAVED_ROOMS_DIR, { ...base, recursive: true })
+    })(),
+  )
+  if (err) console.error(`${SAVED_ROOMS_DIR}:`, err)
+  return !err
+}
+
+async function askRoomName(): Promise<string | null> {
+  const [cancelled, answer] = await awaitTo(
+    ElMessageBox.prompt('请输入配置的存储名', '提示', {
+      confirmButtonText: '保存',
+      cancelButtonText: '取消',
+      inputPlaceholder: '请输入2个字以上的存储名',
+      inputValidator: (name: string | null) => isValidFileName(name ?? ''),
+      inputErrorMessage: '文件名不合法',
+      closeOnPressEscape: false,
+      closeOnClickModal: false,
+    }),
+  )
+  return cancelled || !answer ? null : answer.value
+}
+
+/** Saves the whole state under a name the user gives. */
+export async function saveRoom(): Promise<void> {
+  const store = useMainStore()
+  let content: string
+  try {
+    await loadSecretKey()
+    content = savedRoomContent(store.$state, clear => protectSecret(clear))
+  } catch (e) {
+    console.error('保存失败:', e)
+    notify.error('保存失败')
+    return
+  }
+  const name = await askRoomName()
+  if (name === null) return
+  if (!(await ensureSavedRoomsDir())) return
+  const path = SAVED_ROOMS_DIR + name
+  const [existsErr, taken] = await awaitTo(fs.exists(path, base))
+  if (!existsErr && taken) {
+    const [cancelled] = await confirmBox('配置名已存在，是否覆盖?', '提示')
+    if (cancelled) return
+  }
+  const [err] = await awaitTo(fs.writeTextFile(path, content, base))
+  if (err) {
+    console.error('保存失败:', err)
+    notify.error('保存失败')
+    return
+  }
+  notify.success('保存成功')
+}
+
+/** Opens the saved-room dialog and lists the files of the folder, in the order read. */
+export async function listSavedRooms(): Promise<void> {
+  savedRoomsDialog.visible = true
+  if (!(await ensureSavedRoomsDir())) return
+  const [err, entries] = await awaitTo(fs.readDir(SAVED_ROOMS_DIR, base))
+  if (err || !entries) {
+    console.error(`${SAVED_ROOMS_DIR}:`, err)
+    return
+  }
+  savedRoomsDialog.list = entries.filter(e => e.isFile).map(e => ({ name: e.name, path: SAVED_ROOMS_DIR + e.name }))
+}
+
+/**
+ * Loads the chosen saved room into the settings. The file is decoded before anything changes, so
+ * a file that cannot be read leaves the room joined and the settings as they were.
+ */
+export async function switchToSavedRoom(connection: RoomConnection): Promise<void> {
+  const path = savedRoomsDialog.fileName
+  if (!path) {
+    notify.warning('请选择配置')
+    return
+  }
+  const [cancelled] = await confirmBox('会覆盖当前配置,确定切换吗?', '提示')
+  if (cancelled) return
+  const [readErr, bytes] = await awaitTo(fs.readFile(path, base))
+  if (readErr) {
+    console.error(`${path}:`, readErr)
+    return
+  }
+  const store = useMainStore()
+  try {
+    await loadSecretKey()
+    const patch = savedRoomPatch(decodeShared(new TextDecoder().decode(bytes)), restoreSecret)
+    if (connection.isStart()) {
+      notify.warning('停止联机..')
+      await connection.stopConnection()
+    }
+    store.$patch(patch)
+  } catch (e) {
+    console.error('读取配置失败:', e)
+    notify.error('读取配置失败')
+    return
+  }
+  notify.success('切换成功')
+  savedRoomsDialog.visible = false
+}
+
+export async function deleteSavedRoom(): Promise<void> {
+  const path = savedRoomsDialog.fileName
+  if (!path) {
+    notify.warning('请选择配置')
+    return
+  }
+  const [cancelled] = await confirmDangerBox('确定{action}选中的配置吗?', '提示', { action: '删除' })
+  if (cancelled) return
+  const [err] = await awaitTo(fs.remove(path, base))
+  if (err) {
+    console.error('删除配置失败:', err)
+    notify.error('删除配置失败')
+    return
+  }
+  notify.success('删除成功')
+  savedRoomsDialog.fileName = ''
+  await listSavedRooms()
+}
+
+/** Opens the saved-room folder in the file manager. */
+export async function openSavedRoomsFolder(): Promise<void> {
+  const [err] = await awaitTo(
+    (async () => Command.create('explorer', [await join(await resourceDir(), SAVED_ROOMS_DIR)]).execute())(),
+  )
+  if (err) console.error('打开存储目录:', err)
+}

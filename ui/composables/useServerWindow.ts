@@ -1,0 +1,54 @@
+// The relay-server window: edits `serverConfig`, asks the main window to start or stop the relay
+// server, and shows what the main window pushes of it every 650 ms.
+import { ref } from 'vue'
+import { buildServerArgs } from '~/core/coreArgs'
+import { awaitTo } from '~/core/helpers'
+import { emitTo } from '~/platform/event'
+import { PageEvent, type ServerLogsPayload } from '~/platform/pageEvents'
+import { useMainStore } from '~/stores/main'
+import { notify } from './message'
+import { listenStoreChanges } from './storeSync'
+import { useWindowEvent } from './useWindowEvent'
+
+export function useServerWindow() {
+  const store = useMainStore()
+  const log = ref('')
+  const isStart = ref(false)
+  /** The start/stop button waits for the next push. */
+  const loading = ref(true)
+  const privateDialogVisible = ref(false)
+
+  listenStoreChanges()
+
+  useWindowEvent<Partial<ServerLogsPayload>>(PageEvent.ServerLogs, push => {
+    log.value = typeof push?.log === 'string' ? push.log : ''
+    isStart.value = typeof push?.threadId === 'number' && push.threadId !== 0
+    loading.value = false
+  })
+
+  // The main window decides from its own record whether this starts or stops the relay server.
+  async function startStopServer() {
+    loading.value = true
+    const built = buildServerArgs(store.serverConfig)
+    if (!built.ok) {
+      notify[built.level](built.message)
+      loading.value = false
+      return
+    }
+    const [err] = await awaitTo(emitTo('main', PageEvent.StartStopServer, { args: built.args }))
+    if (err) console.error('startStopServer:', err)
+  }
+
+  function onPrivateModeClick() {
+    if (store.serverConfig.privateMode) store.serverConfig.privateMode = false
+    else privateDialogVisible.value = true
+  }
+
+  /** The dialog's only way out: it switches private mode on. */
+  function enablePrivateMode() {
+    privateDialogVisible.value = false
+    store.serverConfig.privateMode = true
+  }
+
+  return { log, isStart, loading, privateDialogVisible, startStopServer, onPrivateModeClick, enablePrivateMode }
+}

@@ -1,0 +1,43 @@
+import { flushPromises } from '@vue/test-utils'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import MemberPage from '~/pages/member.vue'
+import { cleanupPage, mountPage } from './mountPage'
+
+const MEMBERS = JSON.stringify([
+  { id: '1', hostname: 'PublicServer_hk', cost: 'Local', ipv4: '10.126.126.1', lat_ms: '', loss_rate: '-', nat_type: 'FullCone', version: '2.2.4', tunnel_proto: '', rx_bytes: '', tx_bytes: '' },
+  { id: '2', hostname: '<x-evil>friend</x-evil>', cost: 'relay(1)', ipv4: '10.126.126.2', lat_ms: 12.6, loss_rate: '0.015', nat_type: 'SymUdpFirewall', version: '2.2.4', tunnel_proto: 'udp', rx_bytes: '1.5 KiB', tx_bytes: '900 B' },
+])
+const CONNECTIONS = JSON.stringify([{ route: { peer_id: 2 }, peer: { conns: [{ tunnel: { remote_addr: { url: 'udp://<x-bad>1.2.3.4</x-bad>:11010' } } }] } }])
+const PROXY = JSON.stringify([{ src: '10.126.126.1:50412', dst: '10.126.126.2:22', transport_type: 'kcp', state: 'Connected' }])
+
+afterEach(() => {
+  cleanupPage()
+  vi.useRealTimers()
+})
+
+describe('member page', () => {
+  it('waits for members, then shows every column as text', async () => {
+    vi.useFakeTimers()
+    let release: (v: string) => void = () => {}
+    const { wrapper } = await mountPage(MemberPage, {
+      label: 'member',
+      answers: {
+        get_members_by_cli: () => new Promise(r => (release = r)),
+        get_members_connections_cli: CONNECTIONS,
+        get_members_proxy: PROXY,
+      },
+      stubs: { ElTable: false, ElTableColumn: false },
+    })
+    expect(wrapper.text()).toContain('等待成员信息中...')
+    release(MEMBERS)
+    await flushPromises()
+    await flushPromises()
+    const text = wrapper.text()
+    for (const shown of ['服务器_hk', '<x-evil>friend</x-evil>', '中转(1)', 'Local', '13', '1.50%', 'nat1', 'nat4-udpfirewall', 'kcp代理', 'udp://<x-bad>1.2.3.4</x-bad>:11010', '1.5 KiB']) {
+      expect(text).toContain(shown)
+    }
+    expect(wrapper.find('x-evil').exists()).toBe(false)
+    expect(wrapper.find('x-bad').exists()).toBe(false)
+    expect(wrapper.find('.member-proxy .el-tag').classes()).toContain('el-tag--success')
+  })
+})

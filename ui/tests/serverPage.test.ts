@@ -1,0 +1,50 @@
+import { flushPromises } from '@vue/test-utils'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import ServerPage from '~/pages/server.vue'
+import { cleanupPage, mountPage } from './mountPage'
+
+vi.mock('~/composables/storeSync', () => ({ listenStoreChanges: vi.fn() }))
+
+afterEach(cleanupPage)
+
+const buttonText = (w: Awaited<ReturnType<typeof mountPage>>['wrapper']) => w.find('.start-stop').text()
+
+describe('server page', () => {
+  it('shows the running state of each push and asks the main window to start or stop', async () => {
+    const { wrapper, ipc } = await mountPage(ServerPage, { label: 'server' })
+    expect(wrapper.find('.start-stop').classes()).toContain('is-loading')
+    ipc.emit('server_logs', { log: '-l 11010\n<x-evil>peer</x-evil>\n', threadId: 31 })
+    await flushPromises()
+    expect(buttonText(wrapper)).toBe('停止服务器')
+    expect((wrapper.find('.server-log textarea').element as HTMLTextAreaElement).value).toContain('<x-evil>peer</x-evil>')
+    expect(wrapper.find('x-evil').exists()).toBe(false)
+    await wrapper.find('.start-stop').trigger('click')
+    expect(ipc.argsOf('event:emit_to')[0]).toMatchObject({ target: 'main', event: 'startStopServer' })
+    ipc.emit('server_logs', { log: 'kept', threadId: null })
+    await flushPromises()
+    expect(buttonText(wrapper)).toBe('启动服务器')
+  })
+
+  it('leaves the private-mode dialog only through " 继续启用 "', async () => {
+    const { wrapper, store } = await mountPage(ServerPage, { label: 'server' })
+    await wrapper.find('.private-mode').trigger('click')
+    await flushPromises()
+    const dialog = wrapper.find('.el-dialog')
+    expect(dialog.text()).toContain('建议为服务器设置一个房间名和密码')
+    expect(dialog.find('.el-dialog__headerbtn').exists()).toBe(false)
+    expect(store.serverConfig.privateMode).toBe(false)
+    await dialog.find('.el-dialog__footer button').trigger('click')
+    await flushPromises()
+    expect(store.serverConfig.privateMode).toBe(true)
+    await wrapper.find('.private-mode').trigger('click')
+    expect(store.serverConfig.privateMode).toBe(false)
+  })
+
+  it('disables the whitelist while it is switched off, keeping its text', async () => {
+    const { wrapper, store } = await mountPage(ServerPage, { label: 'server', state: { serverConfig: { serverWhiteList: 'ab*' } } })
+    store.serverConfig.enableWhiteList = false
+    await flushPromises()
+    const list = wrapper.find('.white-list textarea').element as HTMLTextAreaElement
+    expect([list.disabled, list.value]).toEqual([true, 'ab*'])
+  })
+})
