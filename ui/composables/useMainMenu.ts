@@ -1,23 +1,13 @@
 // The commands of the main window's two drop-down menus. Sharing and saved rooms are the room
-// sharing module's; it is looked up when a command needs it.
+// sharing module's.
 import type { useConfigFileDialog } from '~/composables/useConfigFileDialog'
 import type { useConnection } from '~/composables/useConnection'
 import type { useMainWindows } from '~/composables/useMainWindows'
+import { listSavedRooms, openImportDialog, saveRoom, shareRoom } from '~/composables/useRoomShare'
 
 export type MenuCommand =
   | 'toml' | 'share_config' | 'import_config' | 'create_server' | 'cidr' | 'config_admin'
   | 'save_config_admin' | 'game_start_config' | 'reconnect'
-
-// Resolved at build time: an empty table while the module does not exist.
-const roomShareModule = import.meta.glob<Record<string, unknown>>('./useRoomShare.ts')
-
-async function runRoomShare(name: string): Promise<void> {
-  const load = Object.values(roomShareModule)[0]
-  const mod = load ? await load() : undefined
-  const fn = mod?.[name]
-  if (typeof fn !== 'function') throw new Error(`room sharing has no ${name}`)
-  await fn()
-}
 
 export interface MenuParts {
   connection: Pick<ReturnType<typeof useConnection>, 'reconnectConnection'>
@@ -28,12 +18,12 @@ export interface MenuParts {
 export function useMainMenu({ connection, configFiles, windows }: MenuParts) {
   const actions: Record<MenuCommand, () => Promise<unknown>> = {
     toml: configFiles.listConfigFiles,
-    share_config: () => runRoomShare('shareRoom'),
-    import_config: () => runRoomShare('importRoom'),
+    share_config: shareRoom,
+    import_config: async () => openImportDialog(),
     create_server: windows.openServerWindow,
     cidr: windows.openCidrWindow,
-    config_admin: () => runRoomShare('listSavedRooms'),
-    save_config_admin: () => runRoomShare('saveRoom'),
+    config_admin: listSavedRooms,
+    save_config_admin: saveRoom,
     game_start_config: windows.openGameListWindow,
     reconnect: connection.reconnectConnection,
   }

@@ -1,0 +1,169 @@
+// The room windows against the fake core and client: saved rooms, the relay-server window, the log
+// window and the member window, each opened from the main window.
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import path from 'node:path'
+import { after, before, describe, test } from 'node:test'
+import { FIXTURES, makeProgramFolder, startLauncher, waitFor } from './harness.mjs'
+
+// The core prints its version, or a few lines of a run and then waits to be stopped.
+const CORE_SCRIPT = `if [ "$1" = "--version" ]; then echo "lanvora-core 2.2.4"; exit 0; fi
+printf 'new peer connection added\\nWARN relay slow\\nConnection failed\\nplain line\\n'
+exec sleep 600
+`
+const PEERS = JSON.stringify([
+  { id: '1', hostname: 'me', cost: 'Local', ipv4: '10.126.126.1', lat_ms: '', loss_rate: '-', nat_type: 'FullCone', version: '2.2.4', tunnel_proto: '', rx_bytes: '', tx_bytes: '' },
+  { id: '2', hostname: 'friend', cost: 'relay(1)', ipv4: '10.126.126.2', lat_ms: 12.6, loss_rate: '0.015', nat_type: 'SymUdpFirewall', version: '2.2.4', tunnel_proto: 'udp', rx_bytes: '1.5 KiB', tx_bytes: '900 B' },
+])
+const CONNECTIONS = JSON.stringify([{ route: { peer_id: 2 }, peer: { conns: [{ tunnel: { remote_addr: { url: 'udp://192.0.2.7:11010' } } }] } }])
+const CLI_SCRIPT = `case "$*" in
+"-o json peer list") printf '%s' '${PEERS}' ;;
+"-v -o json peer") printf '%s' '${CONNECTIONS}' ;;
+"-o json proxy") printf '[]' ;;
+"-o json route") printf '[]' ;;
+esac
+`
+
+const js = JSON.stringify
+
+/** Clicks the element of `selector` whose text holds `text` (the first when no text is given). */
+function click(page, selector, text = '') {
+  return waitFor(() => page.eval(`(() => {
+    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.textContent.includes(${js(text)}) && e.offsetParent !== null)
+    if (!el) return false
+    el.click()
+    return true
+  })()`), { what: `${selector} ${text}` })
+}
+
+/** Types `value` into the input of `selector`, as the user would. */
+function type(page, selector, value) {
+  return waitFor(() => page.eval(`(() => {
+    const el = document.querySelector(${js(selector)})
+    if (!el) return false
+    el.value = ${js(value)}
+    el.dispatchEvent(new Event('input', { bubbles: true }))
+    return true
+  })()`), { what: `the input ${selector}` })
+}
+
+const inputValue = (page, selector) => page.eval(`document.querySelector(${js(selector)})?.value`)
+const text = page => page.eval('document.body.innerText')
+
+/** Runs a command of the start button's drop-down. */
+async function startMenu(page, item) {
+  await click(page, '.index-start .el-dropdown__caret-button')
+  await click(page, '.el-dropdown-menu__item', item)
+}
+
+/** The saved-room file's value: Base64 of the percent-encoded JSON. */
+const decodeSaved = content => JSON.parse(decodeURIComponent(Buffer.from(content, 'base64').toString('ascii')))
+
+describe('room windows', () => {
+  let folder, launcher, main
+  const core = () => path.join(folder.prog, 'lanvora/lanvora-core')
+  const cli = () => path.join(folder.prog, 'lanvora/lanvora-cli')
+  const runFiles = () => fs.readdirSync(path.dirname(core())).filter(n => /^lanvora-core\.\d+\.argv$/.test(n))
+  const coreRuns = () => runFiles()
+    .map(n => fs.readFileSync(path.join(path.dirname(core()), n), 'utf8').split('\0').slice(0, -1))
+
+  before(async () => {
+    folder = makeProgramFolder()
+    for (const [file, fixture, script] of [[core(), 'fake-core', CORE_SCRIPT], [cli(), 'fake-cli', CLI_SCRIPT]]) {
+      fs.copyFileSync(path.join(FIXTURES, fixture), file)
+      fs.chmodSync(file, 0o755)
+      fs.writeFileSync(`${file}.script`, script)
+    }
+    launcher = await startLauncher(folder)
+    main = await launcher.page()
+    await waitFor(async () => (await text(main)).includes('2.2.4'), { what: 'the core version on the main page' })
+  })
+
+  after(async () => {
+    await main?.close()
+    await launcher?.stop()
+    // The cores started here outlive the launcher and would hold its output pipe open. A run that
+    // wrote its exit file has ended; the others still wait in their sleep.
+    for (const n of folder ? runFiles() : []) {
+      const pid = Number(n.split('.')[1])
+      if (fs.existsSync(`${core()}.${pid}.exit`)) continue
+      try {
+        if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').startsWith('sleep\0')) process.kill(pid, 'SIGKILL')
+      } catch {}
+    }
+  })
+
+  test('a room saved under a name is kept without a clear password, and switching back restores it', async () => {
+    await type(main, '.index-room-name input', 'RoomA')
+    await type(main, '.index-room-password input', 'pw-secret-A')
+    await startMenu(main, '保存当前房间配置')
+    await type(main, '.el-message-box input', 'roomA')
+    await click(main, '.el-message-box__btns .el-button--primary', '保存')
+    const file = path.join(folder.prog, 'lanvora/config/.admin/roomA')
+    await waitFor(() => fs.existsSync(file), { what: 'the saved-room file' })
+    const content = fs.readFileSync(file, 'utf8')
+    const saved = decodeSaved(content)
+    assert.equal(saved.config.networkName, 'RoomA')
+    assert.match(saved.config.networkPassword, /^lvsec1:/)
+    assert.ok(!JSON.stringify(saved).includes('pw-secret-A'))
+
+    await type(main, '.index-room-name input', 'Other')
+    await type(main, '.index-room-password input', '')
+    await startMenu(main, '房间配置管理')
+    await click(main, '.room-saved-select .el-select__wrapper')
+    await click(main, '.el-select-dropdown__item', 'roomA')
+    await click(main, '.room-saved .el-button--primary', '切换选中配置')
+    await click(main, '.el-message-box__btns .el-button--primary', '确定')
+    await waitFor(async () => (await inputValue(main, '.index-room-name input')) === 'RoomA', { what: 'the room name back' })
+    assert.equal(await inputValue(main, '.index-room-password input'), 'pw-secret-A')
+    await main.screenshot('rooms-saved')
+  })
+
+  test('the relay-server window starts a second core with the relay-server list', async () => {
+    await startMenu(main, '自建服务器')
+    const server = await launcher.page('server')
+    const idle = () => server.eval(`(b => !!b && !b.classList.contains('is-loading'))(document.querySelector('.start-stop'))`)
+    await waitFor(idle, { what: 'the first push' })
+    assert.equal(await server.eval(`document.querySelector('.start-stop').textContent.trim()`), '启动服务器')
+    await click(server, '.start-stop')
+    await waitFor(() => coreRuns().some(a => a[0] === '-l'), { what: 'the relay-server core' })
+    assert.deepEqual(coreRuns().find(a => a[0] === '-l'), ['-l', '11010', '--relay-network-whitelist'])
+    await waitFor(async () => (await text(server)).includes('停止服务器'), { what: '"停止服务器"' })
+    await server.screenshot('rooms-server')
+    await server.close()
+  })
+
+  test('the log window shows the core lines in their colours', async () => {
+    await click(main, '.index-start .el-button-group > .el-button', '启动联机')
+    await waitFor(async () => (await text(main)).includes('停止联机'), { what: 'the room joined' })
+    await click(main, '.index-log')
+    const log = await launcher.page('log')
+    const lines = await waitFor(async () => {
+      const l = await log.eval(`[...document.querySelectorAll('.log-text')].map(e => [e.textContent, [...e.classList].find(c => c.startsWith('el-text--'))])`)
+      return l.length >= 5 ? l : null
+    }, { what: 'five log lines' })
+    assert.equal(lines[0][1], 'el-text--primary')
+    assert.deepEqual(lines.slice(1), [
+      ['new peer connection added', 'el-text--primary'],
+      ['WARN relay slow', 'el-text--warning'],
+      ['Connection failed', 'el-text--danger'],
+      ['plain line', 'el-text--info'],
+    ])
+    await log.screenshot('rooms-log')
+    await log.close()
+  })
+
+  test('the member window shows both members with their latency, loss, NAT type and connection', async () => {
+    await click(main, '.index-member')
+    const member = await launcher.page('member')
+    const shown = await waitFor(async () => {
+      const t = await text(member)
+      return t.includes('friend') ? t : null
+    }, { what: 'the member table' })
+    for (const part of ['me', 'Local', '中转(1)', '13', '1.50%', 'nat1', 'nat4-udpfirewall', 'udp://192.0.2.7:11010', '1.5 KiB']) {
+      assert.ok(shown.includes(part), `${part} in ${shown}`)
+    }
+    await member.screenshot('rooms-member')
+    await member.close()
+  })
+})
