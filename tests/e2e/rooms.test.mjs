@@ -16,11 +16,12 @@ const PEERS = JSON.stringify([
   { id: '2', hostname: 'friend', cost: 'relay(1)', ipv4: '10.126.126.2', lat_ms: 12.6, loss_rate: '0.015', nat_type: 'SymUdpFirewall', version: '2.2.4', tunnel_proto: 'udp', rx_bytes: '1.5 KiB', tx_bytes: '900 B' },
 ])
 const CONNECTIONS = JSON.stringify([{ route: { peer_id: 2 }, peer: { conns: [{ tunnel: { remote_addr: { url: 'udp://192.0.2.7:11010' } } }] } }])
+const ROUTES = JSON.stringify([{ hostname: 'friend', ipv4: '10.126.126.2', proxy_cidrs: ['192.168.50.0/24'] }])
 const CLI_SCRIPT = `case "$*" in
 "-o json peer list") printf '%s' '${PEERS}' ;;
 "-v -o json peer") printf '%s' '${CONNECTIONS}' ;;
 "-o json proxy") printf '[]' ;;
-"-o json route") printf '[]' ;;
+"-o json route") printf '%s' '${ROUTES}' ;;
 esac
 `
 
@@ -133,9 +134,21 @@ describe('room windows', () => {
     await server.close()
   })
 
-  test('the log window shows the core lines in their colours', async () => {
+  test('the subnet-proxy window locks its switch while the core runs and then shows the routes', async () => {
+    await startMenu(main, '子网代理')
+    const cidr = await launcher.page('cidr')
+    const radios = () => cidr.eval(`[...document.querySelectorAll('.cidr-switch input')].map(i => i.disabled)`)
+    await waitFor(async () => (await radios()).join() === 'false,false', { what: 'the switch unlocked' })
+    await click(cidr, '.cidr-switch .el-radio', '开启')
     await click(main, '.index-start .el-button-group > .el-button', '启动联机')
     await waitFor(async () => (await text(main)).includes('停止联机'), { what: 'the room joined' })
+    await waitFor(async () => (await radios()).join() === 'true,true', { what: 'the switch locked' })
+    await waitFor(async () => (await text(cidr)).includes('192.168.50.0/24'), { what: 'the routes' })
+    await cidr.screenshot('rooms-cidr')
+    await cidr.close()
+  })
+
+  test('the log window shows the core lines in their colours', async () => {
     await click(main, '.index-log')
     const log = await launcher.page('log')
     const lines = await waitFor(async () => {
