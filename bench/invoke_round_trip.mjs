@@ -2,22 +2,12 @@
 // echo of the same call shape in the minimal QtWebEngine program. Each program runs under its own
 // X server; the last line gives the ratio (the median of paired blocks) and the reference figure.
 import fs from 'node:fs'
-import path from 'node:path'
-import { createRequire } from 'node:module'
 import { makeProgramFolder, startLauncher, waitFor } from '../tests/e2e/harness.mjs'
+import { evaluate, median, startReference as startMinimal } from './whole_program.mjs'
 
-// The DevTools client lives with the end-to-end tests.
-const CDP = createRequire(new URL('../tests/e2e/harness.mjs', import.meta.url))('chrome-remote-interface')
-
-const REFERENCE = process.env.LANVORA_REFERENCE_BIN
 const ROUNDS = 5
 const CALLS = 10000
 const BLOCK = 100 // timers in a page are coarse: each sample is the mean of a block of calls
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b)
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2
-}
 
 // Per-call time (ms) of one block of sequential calls made by `call` in the page; the first
 // block of a page warms it up.
@@ -27,12 +17,6 @@ const block = (call) => `(async () => {
   for (let i = 0; i < ${BLOCK}; i++) await call();
   return (performance.now() - t) / ${BLOCK};
 })()`
-
-async function evaluate(client, expression) {
-  const r = await client.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true })
-  if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception?.description || r.exceptionDetails.text)
-  return r.result.value
-}
 
 // The launcher in a fresh program folder: a block runner for its main page, and its end.
 async function startOurs() {
@@ -53,14 +37,8 @@ async function startOurs() {
 }
 
 async function startReference() {
-  const folder = makeProgramFolder()
-  const exe = path.join(folder.prog, 'minimal-webengine')
-  fs.copyFileSync(REFERENCE, exe)
-  fs.chmodSync(exe, 0o755)
-  const program = await startLauncher({ ...folder, exe }, { args: ['--echo'] })
-  const target = await waitFor(async () => (await program.targets()).find((t) => t.type === 'page'), { what: 'the reference page' })
-  const client = await CDP({ port: program.port, target: target.id })
-  await client.Runtime.enable()
+  const program = await startMinimal(['--echo'])
+  const client = await program.client()
   await waitFor(() => evaluate(client, 'typeof window.echo === "object"'), { what: 'the echo object' })
   const code = block(`() => new Promise((resolve) => window.echo.invoke(1, 'get_exe_directory', '{}', false,
     (now) => resolve(JSON.parse(now.slice(1)))))`)
@@ -69,7 +47,6 @@ async function startReference() {
     stop: async () => {
       await client.close()
       await program.stop()
-      fs.rmSync(folder.root, { recursive: true, force: true })
     },
   }
 }

@@ -25,6 +25,10 @@ struct WindowConfig {
   bool minimizable = true;
   bool closable = true;
   bool visible = true;
+  // A hidden window the framework shows as it is created, so it paints as its page arrives (a
+  // hidden view does not paint at all), unless the background its page had when last shown or
+  // hidden is dark: then its page shows it once themed.
+  bool show_at_creation = false;
   bool decorations = true;
   bool focus = true;
   bool transparent = false;

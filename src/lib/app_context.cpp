@@ -2,6 +2,7 @@
 
 #include "framework/application.h"
 #include "framework/asset_server.h"
+#include "framework/plugins/cli_plugin.h"
 #include "lib/interface_files.h"
 #include "framework/acl/acl.h"
 #include "lib/capability.h"
@@ -56,6 +57,14 @@ framework::AppContext build_app_context() {
   };
   ctx.window_icon_png.assign(lanvora_tray_icon_png, lanvora_tray_icon_png + lanvora_tray_icon_png_size);
   return ctx;
+}
+
+void show_main_unless_autostarted(framework::AppContext& context, const std::vector<std::string>& argv) {
+  const auto settings = context.config.plugin_settings.value("cli", nlohmann::json::object());
+  const auto flag = framework::plugins::cli_matches(argv, settings)["args"].value(kAutoStartFlag, nlohmann::json::object());
+  const bool autostarted = flag.value("value", false);
+  for (auto& w : context.config.windows)
+    if (w.label == "main") w.show_at_creation = !autostarted;
 }
 
 }  // namespace lanvora::app

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "framework/app_config.h"
 
 namespace lanvora::app {
@@ -11,6 +14,10 @@ inline constexpr const char* kAutoStartFlag = "task-auto-start";
 // The compiled-in application configuration with the embedded interface and the permission
 // grant. Built once at start-up.
 framework::AppContext build_app_context();
+
+// `main` is shown as it is created unless the session's autostart started the program
+// (--task-auto-start in `argv`), which keeps it in the tray.
+void show_main_unless_autostarted(framework::AppContext& context, const std::vector<std::string>& argv);
 
 // The content-security policy of every served document (the documents' script hashes are
 // added to script-src when a document is served).

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/application.h"
 #include "framework/single_instance.h"
@@ -57,6 +59,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "the generated application context panicked during its creation\n");
     return 101;
   }
+
+  show_main_unless_autostarted(*job.context, std::vector<std::string>(argv, argv + argc));
 
   framework::AppBuilder builder;
   register_plugins(builder);

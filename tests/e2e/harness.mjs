@@ -83,8 +83,9 @@ async function startXvfb() {
 }
 
 export class Launcher {
-  constructor(folder, proc, port, xvfb) {
+  constructor(folder, proc, port, xvfb, startedAt) {
     this.folder = folder
+    this.startedAt = startedAt // epoch ms (fractional) just before the program was spawned
     this.proc = proc
     this.port = port
     this.xvfb = xvfb
@@ -170,12 +171,13 @@ export class Page {
 export async function startLauncher(folder, { args = [], extraEnv = {} } = {}) {
   const xvfb = await startXvfb()
   const port = await freePort()
+  const startedAt = performance.timeOrigin + performance.now()
   const proc = spawn(folder.exe, args, {
     cwd: folder.prog,
     env: { ...folder.env, ...extraEnv, DISPLAY: xvfb.display, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
-  return new Launcher(folder, proc, port, xvfb)
+  return new Launcher(folder, proc, port, xvfb, startedAt)
 }
 
 // Runs the launcher binary of `folder` directly (no Xvfb) and waits for it to end.

@@ -1,6 +1,7 @@
 #include "framework/qt/app_impl.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QSystemTrayIcon>
@@ -132,7 +133,16 @@ std::optional<std::string> AppImpl::create_window(const WindowConfig& given) {
                          {"size", {{"width", guard->width() * s}, {"height", guard->height() * s}}}}));
     });
   }
-  if (config.visible) {
+  bool early = false;
+  if (config.show_at_creation) {
+    const std::string dir = platform::user_data_dir(context_.config.identifier) + "/webview";
+    QDir().mkpath(QString::fromStdString(dir));
+    // A page starts unstyled on white: under a dark background it would flash white before its
+    // theme applies, so such a window waits for its page to show it.
+    const QColor kept = window->keep_background_in(dir + "/" + config.label + ".background");
+    early = !kept.isValid() || kept.lightness() >= 128;
+  }
+  if (config.visible || early) {
     window->show();
     if (config.focus) focus_window(config.label);
   }
@@ -143,6 +153,7 @@ bool AppImpl::show_window(const std::string& label) {
   auto* w = find(label);
   if (!w) return false;
   w->show();
+  w->remember_background();
   return true;
 }
 
@@ -165,6 +176,7 @@ bool AppImpl::focus_window(const std::string& label) {
 bool AppImpl::hide_window(const std::string& label) {
   auto* w = find(label);
   if (!w) return false;
+  w->remember_background();
   w->hide();
   return true;
 }

@@ -1,6 +1,10 @@
 #include "framework/qt/web_window.h"
 
 #include <QCloseEvent>
+#include <QColor>
+#include <QFile>
+#include <QSaveFile>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <QDragEnterEvent>
@@ -68,6 +72,18 @@ class DropAwareView : public QWebEngineView {
     return out;
   }
 };
+
+// The page's opaque background as #rrggbb (the body's, else the root's), or "" when both are
+// transparent.
+constexpr const char* kPageBackground = R"((() => {
+  for (const e of [document.body, document.documentElement]) {
+    if (!e) continue
+    const m = /^rgba?\((\d+), (\d+), (\d+)(?:, ([\d.]+))?\)$/.exec(getComputedStyle(e).backgroundColor)
+    if (m && (m[4] === undefined || Number(m[4]) === 1))
+      return '#' + m.slice(1, 4).map((v) => Number(v).toString(16).padStart(2, '0')).join('')
+  }
+  return ''
+})())";
 
 // Logical pixels as the toolkit takes them; sizes restored from a state file may be anything.
 int pixels(double v, int fallback = 0) {
@@ -151,6 +167,28 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, Ipc
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   layout->addWidget(view_);
   view_->setUrl(QUrl(app_url(config.url)));
+}
+
+QColor WebWindow::keep_background_in(std::string path) {
+  background_file_ = std::move(path);
+  QFile file(QString::fromStdString(background_file_));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QColor c(QString::fromLatin1(file.read(16)).trimmed());
+  if (c.isValid()) view_->page()->setBackgroundColor(c);
+  return c;
+}
+
+void WebWindow::remember_background() {
+  if (background_file_.empty()) return;
+  QPointer<WebWindow> guard(this);
+  view_->page()->runJavaScript(QString::fromUtf8(kPageBackground), [guard](const QVariant& colour) {
+    if (!guard) return;
+    const QColor c(colour.toString());
+    if (!c.isValid() || c == guard->view()->page()->backgroundColor()) return;
+    guard->view()->page()->setBackgroundColor(c);
+    QSaveFile file(QString::fromStdString(guard->background_file_));
+    if (file.open(QIODevice::WriteOnly) && file.write(c.name().toLatin1() + "\n") > 0) file.commit();
+  });
 }
 
 void WebWindow::closeEvent(QCloseEvent* event) {

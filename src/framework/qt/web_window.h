@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
@@ -27,6 +28,11 @@ class WebWindow : public QWidget {
   const std::string& parent_label() const { return parent_label_; }
   // Asked before a close goes ahead; answering false keeps the window open.
   void set_close_guard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
+  // The file that keeps the page's background between runs: read now (and answered, invalid when
+  // none is kept), written by remember_background().
+  QColor keep_background_in(std::string path);
+  // Stores the page's current opaque background, if it has one and a file keeps it.
+  void remember_background();
 
  Q_SIGNALS:
   void closing(const std::string& label);
@@ -43,6 +49,7 @@ class WebWindow : public QWidget {
   QWebEngineView* view_;
   QWebChannel* channel_;
   std::function<bool()> close_guard_;
+  std::string background_file_;
 };
 
 // "lanvora://localhost/<url>" for an address inside the embedded interface.
