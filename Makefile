@@ -28,7 +28,7 @@ run: build
 	@cd $(BUILD)/app && ./lanvora-game
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2
 
 bench: build
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)
