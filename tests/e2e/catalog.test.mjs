@@ -7,7 +7,8 @@ import http from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { FIXTURES, makeProgramFolder, startLauncher, waitFor } from './harness.mjs'
+import { FIXTURES, waitFor } from './harness.mjs'
+import { launcherSuite } from './suite.mjs'
 
 const node = (id, name, over = {}) => ({
   id,
@@ -68,9 +69,20 @@ exec sleep 600
 `
 
 describe('catalogue and tool windows', () => {
-  let folder, launcher, main, service
-  const pages = []
-  const core = () => path.join(folder.prog, 'lanvora/lanvora-core')
+  // The node-list service is up before the launcher starts and closed after it stopped.
+  let service
+  before(async () => {
+    service = await startNodesService([node(1, 'alpha'), node(2, 'beta'), node(3, 'gamma'), node(4, 'sick', { current_health_status: 'down' })])
+  })
+  const app = launcherSuite(() => {
+    fs.copyFileSync(path.join(FIXTURES, 'fake-core'), core())
+    fs.chmodSync(core(), 0o755)
+    fs.writeFileSync(`${core()}.script`, CORE_SCRIPT)
+    // The release look-ups go to a closed loopback port, never outside.
+    return { extraEnv: { LANVORA_GAME_NODES_API: `http://127.0.0.1:${service.port}`, LANVORA_GAME_RELEASES_API: 'http://127.0.0.1:9' } }
+  })
+  after(() => service?.server.close())
+  const core = () => path.join(app.folder.prog, 'lanvora/lanvora-core')
 
   // The command lines of the core's runs other than the version query.
   const joins = () => fs.readdirSync(path.dirname(core()))
@@ -79,33 +91,13 @@ describe('catalogue and tool windows', () => {
     .map((m) => fs.readFileSync(path.join(path.dirname(core()), m[0]), 'utf8').split('\0').slice(0, -1))
     .filter((argv) => argv[0] !== '--version')
 
-  before(async () => {
-    service = await startNodesService([node(1, 'alpha'), node(2, 'beta'), node(3, 'gamma'), node(4, 'sick', { current_health_status: 'down' })])
-    folder = makeProgramFolder()
-    fs.copyFileSync(path.join(FIXTURES, 'fake-core'), core())
-    fs.chmodSync(core(), 0o755)
-    fs.writeFileSync(`${core()}.script`, CORE_SCRIPT)
-    // The release look-ups go to a closed loopback port, never outside.
-    launcher = await startLauncher(folder, {
-      extraEnv: { LANVORA_GAME_NODES_API: `http://127.0.0.1:${service.port}`, LANVORA_GAME_RELEASES_API: 'http://127.0.0.1:9' },
-    })
-    main = await launcher.page()
-    pages.push(main)
-  })
-
-  after(async () => {
-    for (const p of pages) await p.close().catch(() => {})
-    await launcher?.stop()
-    service?.server.close()
-  })
-
   async function open(label, width = 800, height = 600) {
-    const made = await main.invoke('webview:create_webview_window', {
+    const made = await app.main.invoke('webview:create_webview_window', {
       label, options: { url: `#/${label}`, parent: 'main', title: label, width, height },
     })
     assert.deepEqual(made, { ok: true, value: null })
-    const page = await launcher.page(label)
-    pages.push(page)
+    const page = await app.launcher.page(label)
+    app.pages.push(page)
     await waitFor(() => page.eval(`document.querySelector('#__lanvora')?.children.length > 0`), { what: `the ${label} page` })
     return page
   }
@@ -122,13 +114,13 @@ describe('catalogue and tool windows', () => {
     const servers = ['beta.example.invalid:11010', 'gamma.example.invalid:11010']
     // The form's server selection: the added servers come first, and the first is the tag shown.
     await waitFor(async () => {
-      const chosen = await storeOf(main, 's.config.serverUrl')
+      const chosen = await storeOf(app.main, 's.config.serverUrl')
       return servers.every((s, i) => chosen[i] === s)
     }, { what: 'the servers in the main window' })
-    const firstTag = await main.eval(`document.querySelector('.index-servers > .el-select__wrapper > .el-select__selection > .el-select__selected-item .el-tag')?.textContent.trim()`)
+    const firstTag = await app.main.eval(`document.querySelector('.index-servers > .el-select__wrapper > .el-select__selection > .el-select__selected-item .el-tag')?.textContent.trim()`)
     assert.equal(firstTag, servers[0])
-    for (const s of servers) assert.ok((await storeOf(main, 's.basePeers')).includes(s))
-    await main.screenshot('catalog-main-servers')
+    for (const s of servers) assert.ok((await storeOf(app.main, 's.basePeers')).includes(s))
+    await app.main.screenshot('catalog-main-servers')
   })
 
   test('a game added in the dialog starts through the open operation', async () => {
@@ -162,18 +154,18 @@ describe('catalogue and tool windows', () => {
   test('an advanced option changed in its window reaches the core at the next join', async () => {
     const advance = await open('advance', 600, 380)
     assert.ok(await click(advance, '.el-checkbox', '开启多线程'))
-    await waitFor(async () => (await storeOf(main, 's.config.multiThread')) === true, { what: 'the option in the main window' })
-    await main.eval(`(() => {
+    await waitFor(async () => (await storeOf(app.main, 's.config.multiThread')) === true, { what: 'the option in the main window' })
+    await app.main.eval(`(() => {
       const input = document.querySelector('.index-room-name input')
       input.value = 'e2e 房间'
       input.dispatchEvent(new Event('input', { bubbles: true }))
       return true
     })()`)
-    await waitFor(() => click(main, '.index-start button:not([disabled])', '启动联机'), { what: 'the start button' })
+    await waitFor(() => click(app.main, '.index-start button:not([disabled])', '启动联机'), { what: 'the start button' })
     const [argv] = await waitFor(() => (joins().length ? joins() : null), { what: 'the core to start' })
     const at = argv.indexOf('--multi-thread')
     assert.ok(at >= 0, JSON.stringify(argv))
     assert.equal(argv[at + 1], 'true')
-    await waitFor(() => click(main, '.index-start button', '停止联机'), { what: 'the stop button' })
+    await waitFor(() => click(app.main, '.index-start button', '停止联机'), { what: 'the stop button' })
   })
 })

@@ -3,39 +3,27 @@
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
-import { after, before, describe, test } from 'node:test'
-import { makeProgramFolder, startLauncher, waitFor } from './harness.mjs'
+import { describe, test } from 'node:test'
+import { waitFor } from './harness.mjs'
+import { launcherSuite } from './suite.mjs'
 
 describe('permissions', () => {
-  let folder, launcher, main
-  const pages = []
-
-  before(async () => {
-    folder = makeProgramFolder()
-    launcher = await startLauncher(folder)
-    main = await launcher.page()
-    pages.push(main)
-  })
-
-  after(async () => {
-    for (const p of pages) await p.close().catch(() => {})
-    await launcher?.stop()
-  })
+  const app = launcherSuite()
 
   const labels = async () => {
-    const r = await main.invoke('window:get_all_windows')
+    const r = await app.main.invoke('window:get_all_windows')
     assert.equal(r.ok, true, JSON.stringify(r))
     return r.value
   }
 
   // Opens a window of the interface from `main` and answers its page.
   async function open(label) {
-    const made = await main.invoke('webview:create_webview_window', {
+    const made = await app.main.invoke('webview:create_webview_window', {
       label, options: { url: `#/${label}`, parent: 'main', title: label, width: 600, height: 380 },
     })
     assert.deepEqual(made, { ok: true, value: null })
-    const page = await launcher.page(label)
-    pages.push(page)
+    const page = await app.launcher.page(label)
+    app.pages.push(page)
     return page
   }
 
@@ -46,7 +34,7 @@ describe('permissions', () => {
   const seen = (page, event) => page.eval(`window.__seen[${JSON.stringify(event)}]`)
 
   test('the page knows the label of its window', async () => {
-    assert.equal(await main.eval('window.__ipcWindow.label'), 'main')
+    assert.equal(await app.main.eval('window.__ipcWindow.label'), 'main')
   })
 
   let log
@@ -59,52 +47,52 @@ describe('permissions', () => {
 
   test('emit_to reaches only the named window', async () => {
     assert.ok(log, 'the log window is open')
-    for (const p of [main, log]) await record(p, 'e2e-ping')
-    await record(main, 'e2e-marker')
-    assert.equal((await main.invoke('event:emit_to', { target: 'log', event: 'e2e-ping', payload: { n: 1 } })).ok, true)
+    for (const p of [app.main, log]) await record(p, 'e2e-ping')
+    await record(app.main, 'e2e-marker')
+    assert.equal((await app.main.invoke('event:emit_to', { target: 'log', event: 'e2e-ping', payload: { n: 1 } })).ok, true)
     await waitFor(async () => (await seen(log, 'e2e-ping')).length === 1, { what: 'the event in log' })
     assert.deepEqual(await seen(log, 'e2e-ping'), [{ n: 1 }])
     // Sent after the first, the marker reaches main after anything the first would have brought.
-    await main.invoke('event:emit_to', { target: 'main', event: 'e2e-marker', payload: true })
-    await waitFor(async () => (await seen(main, 'e2e-marker')).length === 1, { what: 'the marker in main' })
-    assert.deepEqual(await seen(main, 'e2e-ping'), [])
+    await app.main.invoke('event:emit_to', { target: 'main', event: 'e2e-marker', payload: true })
+    await waitFor(async () => (await seen(app.main, 'e2e-marker')).length === 1, { what: 'the marker in main' })
+    assert.deepEqual(await seen(app.main, 'e2e-ping'), [])
   })
 
   test('a close of the child waits for the page that follows it, until it destroys the child', async () => {
     assert.ok(log, 'the log window is open')
-    await record(main, 'lanvora://close-requested')
-    assert.equal((await main.invoke('event:listen', { event: 'lanvora://close-requested', target: 'log' })).ok, true)
-    assert.equal((await main.invoke('window:close', { label: 'log' })).ok, true)
-    await waitFor(async () => (await seen(main, 'lanvora://close-requested')).length === 1, { what: 'the close request in main' })
-    assert.deepEqual(await seen(main, 'lanvora://close-requested'), [{ label: 'log' }])
+    await record(app.main, 'lanvora://close-requested')
+    assert.equal((await app.main.invoke('event:listen', { event: 'lanvora://close-requested', target: 'log' })).ok, true)
+    assert.equal((await app.main.invoke('window:close', { label: 'log' })).ok, true)
+    await waitFor(async () => (await seen(app.main, 'lanvora://close-requested')).length === 1, { what: 'the close request in main' })
+    assert.deepEqual(await seen(app.main, 'lanvora://close-requested'), [{ label: 'log' }])
     assert.ok((await labels()).includes('log'), 'the close waits')
-    assert.equal((await main.invoke('window:destroy', { label: 'log' })).ok, true)
+    assert.equal((await app.main.invoke('window:destroy', { label: 'log' })).ok, true)
     await waitFor(async () => !(await labels()).includes('log'), { what: 'the log window gone' })
   })
 
   test('what a page listened for ends with its document: after a reload a close no longer waits', async () => {
     await open('cidr')
-    assert.equal((await main.invoke('event:listen', { event: 'lanvora://close-requested', target: 'cidr' })).ok, true)
-    await main.eval('window.__beforeReload = true; location.reload()')
-    await waitFor(() => main.eval('window.__beforeReload === undefined && typeof window.__ipc === "object"'), { what: 'the reloaded page' })
-    assert.equal((await main.invoke('window:close', { label: 'cidr' })).ok, true)
+    assert.equal((await app.main.invoke('event:listen', { event: 'lanvora://close-requested', target: 'cidr' })).ok, true)
+    await app.main.eval('window.__beforeReload = true; location.reload()')
+    await waitFor(() => app.main.eval('window.__beforeReload === undefined && typeof window.__ipc === "object"'), { what: 'the reloaded page' })
+    assert.equal((await app.main.invoke('window:close', { label: 'cidr' })).ok, true)
     await waitFor(async () => !(await labels()).includes('cidr'), { what: 'the cidr window gone' })
   })
 
   test('files under lanvora/ round-trip and HOME is outside the scope', async () => {
     const text = '{"serverUrl":["tcp://127.0.0.1:11010"],"hostname":"玩家"}\n'
-    assert.deepEqual(await main.invoke('fs:write_text_file', { path: 'lanvora/config.json', contents: text, baseDir: 'resource' }),
+    assert.deepEqual(await app.main.invoke('fs:write_text_file', { path: 'lanvora/config.json', contents: text, baseDir: 'resource' }),
       { ok: true, value: null })
-    assert.equal(fs.readFileSync(path.join(folder.prog, 'lanvora/config.json'), 'utf8'), text)
-    assert.deepEqual(await main.invoke('fs:read_text_file', { path: 'lanvora/config.json', baseDir: 'resource' }),
+    assert.equal(fs.readFileSync(path.join(app.folder.prog, 'lanvora/config.json'), 'utf8'), text)
+    assert.deepEqual(await app.main.invoke('fs:read_text_file', { path: 'lanvora/config.json', baseDir: 'resource' }),
       { ok: true, value: text })
-    const home = await main.invoke('fs:read_dir', { path: folder.home })
+    const home = await app.main.invoke('fs:read_dir', { path: app.folder.home })
     assert.equal(home.ok, false)
     assert.match(home.value, /^forbidden path: /)
   })
 
   test('shell execute of a program outside the list is refused', async () => {
-    assert.deepEqual(await main.invoke('shell:execute', { program: 'sh', args: ['-c', 'true'], encoding: 'gb2312' }),
+    assert.deepEqual(await app.main.invoke('shell:execute', { program: 'sh', args: ['-c', 'true'], encoding: 'gb2312' }),
       { ok: false, value: 'Scoped command sh not found' })
   })
 
@@ -114,6 +102,6 @@ describe('permissions', () => {
       ['event:emit_to', { target: 'main', event: 'x' }]]) {
       assert.deepEqual(await intruder.invoke(name, args), { ok: false, value: `Command ${name} not allowed by ACL` })
     }
-    assert.deepEqual(await intruder.invoke('get_exe_directory'), { ok: true, value: [folder.exe, folder.prog] })
+    assert.deepEqual(await intruder.invoke('get_exe_directory'), { ok: true, value: [app.folder.exe, app.folder.prog] })
   })
 })

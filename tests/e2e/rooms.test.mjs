@@ -4,7 +4,8 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { FIXTURES, makeProgramFolder, startLauncher, waitFor } from './harness.mjs'
+import { FIXTURES, waitFor } from './harness.mjs'
+import { launcherSuite } from './suite.mjs'
 
 // The core prints its version, or a few lines of a run and then waits to be stopped.
 const CORE_SCRIPT = `if [ "$1" = "--version" ]; then echo "lanvora-core 2.2.4"; exit 0; fi
@@ -51,6 +52,18 @@ function type(page, selector, value) {
 const inputValue = (page, selector) => page.eval(`document.querySelector(${js(selector)})?.value`)
 const text = page => page.eval('document.body.innerText')
 
+/** Waits until the page's text holds `part`, and answers the text. */
+const untilText = (page, part, what = js(part)) => waitFor(async () => {
+  const t = await text(page)
+  return t.includes(part) ? t : null
+}, { what })
+
+/** Keeps a picture of a window's page, then closes the page. */
+async function closeWindow(page, picture) {
+  await page.screenshot(picture)
+  await page.close()
+}
+
 /** Runs a command of the start button's drop-down. */
 async function startMenu(page, item) {
   await click(page, '.index-start .el-dropdown__caret-button')
@@ -61,31 +74,25 @@ async function startMenu(page, item) {
 const decodeSaved = content => JSON.parse(decodeURIComponent(Buffer.from(content, 'base64').toString('ascii')))
 
 describe('room windows', () => {
-  let folder, launcher, main
-  const core = () => path.join(folder.prog, 'lanvora/lanvora-core')
-  const cli = () => path.join(folder.prog, 'lanvora/lanvora-cli')
-  const runFiles = () => fs.readdirSync(path.dirname(core())).filter(n => /^lanvora-core\.\d+\.argv$/.test(n))
-  const coreRuns = () => runFiles()
-    .map(n => fs.readFileSync(path.join(path.dirname(core()), n), 'utf8').split('\0').slice(0, -1))
-
-  before(async () => {
-    folder = makeProgramFolder()
+  const app = launcherSuite(() => {
     for (const [file, fixture, script] of [[core(), 'fake-core', CORE_SCRIPT], [cli(), 'fake-cli', CLI_SCRIPT]]) {
       fs.copyFileSync(path.join(FIXTURES, fixture), file)
       fs.chmodSync(file, 0o755)
       fs.writeFileSync(`${file}.script`, script)
     }
-    launcher = await startLauncher(folder)
-    main = await launcher.page()
-    await waitFor(async () => (await text(main)).includes('2.2.4'), { what: 'the core version on the main page' })
   })
+  const core = () => path.join(app.folder.prog, 'lanvora/lanvora-core')
+  const cli = () => path.join(app.folder.prog, 'lanvora/lanvora-cli')
+  const runFiles = () => fs.readdirSync(path.dirname(core())).filter(n => /^lanvora-core\.\d+\.argv$/.test(n))
+  const coreRuns = () => runFiles()
+    .map(n => fs.readFileSync(path.join(path.dirname(core()), n), 'utf8').split('\0').slice(0, -1))
 
-  after(async () => {
-    await main?.close()
-    await launcher?.stop()
-    // The cores started here outlive the launcher and would hold its output pipe open. A run that
-    // wrote its exit file has ended; the others still wait in their sleep.
-    for (const n of folder ? runFiles() : []) {
+  before(() => untilText(app.main, '2.2.4', 'the core version on the main page'))
+
+  // After the launcher stopped: the cores started here outlive it and would hold its output pipe
+  // open. A run that wrote its exit file has ended; the others still wait in their sleep.
+  after(() => {
+    for (const n of app.folder ? runFiles() : []) {
       const pid = Number(n.split('.')[1])
       if (fs.existsSync(`${core()}.${pid}.exit`)) continue
       try {
@@ -95,12 +102,12 @@ describe('room windows', () => {
   })
 
   test('a room saved under a name is kept without a clear password, and switching back restores it', async () => {
-    await type(main, '.index-room-name input', 'RoomA')
-    await type(main, '.index-room-password input', 'pw-secret-A')
-    await startMenu(main, '保存当前房间配置')
-    await type(main, '.el-message-box input', 'roomA')
-    await click(main, '.el-message-box__btns .el-button--primary', '保存')
-    const file = path.join(folder.prog, 'lanvora/config/.admin/roomA')
+    await type(app.main, '.index-room-name input', 'RoomA')
+    await type(app.main, '.index-room-password input', 'pw-secret-A')
+    await startMenu(app.main, '保存当前房间配置')
+    await type(app.main, '.el-message-box input', 'roomA')
+    await click(app.main, '.el-message-box__btns .el-button--primary', '保存')
+    const file = path.join(app.folder.prog, 'lanvora/config/.admin/roomA')
     await waitFor(() => fs.existsSync(file), { what: 'the saved-room file' })
     const content = fs.readFileSync(file, 'utf8')
     const saved = decodeSaved(content)
@@ -108,49 +115,47 @@ describe('room windows', () => {
     assert.match(saved.config.networkPassword, /^lvsec1:/)
     assert.ok(!JSON.stringify(saved).includes('pw-secret-A'))
 
-    await type(main, '.index-room-name input', 'Other')
-    await type(main, '.index-room-password input', '')
-    await startMenu(main, '房间配置管理')
-    await click(main, '.room-saved-select .el-select__wrapper')
-    await click(main, '.el-select-dropdown__item', 'roomA')
-    await click(main, '.room-saved .el-button--primary', '切换选中配置')
-    await click(main, '.el-message-box__btns .el-button--primary', '确定')
-    await waitFor(async () => (await inputValue(main, '.index-room-name input')) === 'RoomA', { what: 'the room name back' })
-    assert.equal(await inputValue(main, '.index-room-password input'), 'pw-secret-A')
-    await main.screenshot('rooms-saved')
+    await type(app.main, '.index-room-name input', 'Other')
+    await type(app.main, '.index-room-password input', '')
+    await startMenu(app.main, '房间配置管理')
+    await click(app.main, '.room-saved-select .el-select__wrapper')
+    await click(app.main, '.el-select-dropdown__item', 'roomA')
+    await click(app.main, '.room-saved .el-button--primary', '切换选中配置')
+    await click(app.main, '.el-message-box__btns .el-button--primary', '确定')
+    await waitFor(async () => (await inputValue(app.main, '.index-room-name input')) === 'RoomA', { what: 'the room name back' })
+    assert.equal(await inputValue(app.main, '.index-room-password input'), 'pw-secret-A')
+    await app.main.screenshot('rooms-saved')
   })
 
   test('the relay-server window starts a second core with the relay-server list', async () => {
-    await startMenu(main, '自建服务器')
-    const server = await launcher.page('server')
+    await startMenu(app.main, '自建服务器')
+    const server = await app.launcher.page('server')
     const idle = () => server.eval(`(b => !!b && !b.classList.contains('is-loading'))(document.querySelector('.start-stop'))`)
     await waitFor(idle, { what: 'the first push' })
     assert.equal(await server.eval(`document.querySelector('.start-stop').textContent.trim()`), '启动服务器')
     await click(server, '.start-stop')
     await waitFor(() => coreRuns().some(a => a[0] === '-l'), { what: 'the relay-server core' })
     assert.deepEqual(coreRuns().find(a => a[0] === '-l'), ['-l', '11010', '--relay-network-whitelist'])
-    await waitFor(async () => (await text(server)).includes('停止服务器'), { what: '"停止服务器"' })
-    await server.screenshot('rooms-server')
-    await server.close()
+    await untilText(server, '停止服务器')
+    await closeWindow(server, 'rooms-server')
   })
 
   test('the subnet-proxy window locks its switch while the core runs and then shows the routes', async () => {
-    await startMenu(main, '子网代理')
-    const cidr = await launcher.page('cidr')
+    await startMenu(app.main, '子网代理')
+    const cidr = await app.launcher.page('cidr')
     const radios = () => cidr.eval(`[...document.querySelectorAll('.cidr-switch input')].map(i => i.disabled)`)
     await waitFor(async () => (await radios()).join() === 'false,false', { what: 'the switch unlocked' })
     await click(cidr, '.cidr-switch .el-radio', '开启')
-    await click(main, '.index-start .el-button-group > .el-button', '启动联机')
-    await waitFor(async () => (await text(main)).includes('停止联机'), { what: 'the room joined' })
+    await click(app.main, '.index-start .el-button-group > .el-button', '启动联机')
+    await untilText(app.main, '停止联机', 'the room joined')
     await waitFor(async () => (await radios()).join() === 'true,true', { what: 'the switch locked' })
-    await waitFor(async () => (await text(cidr)).includes('192.168.50.0/24'), { what: 'the routes' })
-    await cidr.screenshot('rooms-cidr')
-    await cidr.close()
+    await untilText(cidr, '192.168.50.0/24', 'the routes')
+    await closeWindow(cidr, 'rooms-cidr')
   })
 
   test('the log window shows the core lines in their colours', async () => {
-    await click(main, '.index-log')
-    const log = await launcher.page('log')
+    await click(app.main, '.index-log')
+    const log = await app.launcher.page('log')
     const lines = await waitFor(async () => {
       const l = await log.eval(`[...document.querySelectorAll('.log-text')].map(e => [e.textContent, [...e.classList].find(c => c.startsWith('el-text--'))])`)
       return l.length >= 5 ? l : null
@@ -162,21 +167,16 @@ describe('room windows', () => {
       ['Connection failed', 'el-text--danger'],
       ['plain line', 'el-text--info'],
     ])
-    await log.screenshot('rooms-log')
-    await log.close()
+    await closeWindow(log, 'rooms-log')
   })
 
   test('the member window shows both members with their latency, loss, NAT type and connection', async () => {
-    await click(main, '.index-member')
-    const member = await launcher.page('member')
-    const shown = await waitFor(async () => {
-      const t = await text(member)
-      return t.includes('friend') ? t : null
-    }, { what: 'the member table' })
+    await click(app.main, '.index-member')
+    const member = await app.launcher.page('member')
+    const shown = await untilText(member, 'friend', 'the member table')
     for (const part of ['me', 'Local', '中转(1)', '13', '1.50%', 'nat1', 'nat4-udpfirewall', 'udp://192.0.2.7:11010', '1.5 KiB']) {
       assert.ok(shown.includes(part), `${part} in ${shown}`)
     }
-    await member.screenshot('rooms-member')
-    await member.close()
+    await closeWindow(member, 'rooms-member')
   })
 })

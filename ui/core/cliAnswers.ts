@@ -28,3 +28,6 @@ export function valueText(value: unknown): string {
   if (typeof value === 'number' || typeof value === 'boolean') return String(value)
   return JSON.stringify(value)
 }
+
+/** The member `prop` of an answer's object as plain text. */
+export const fieldText = (row: JsonObject, prop: string): string => valueText(row[prop])

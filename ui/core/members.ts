@@ -1,7 +1,7 @@
 // The member window's table: rows of the command-line client's member list, joined with the
 // members' connections and the core's proxy entries, and the texts and sort keys of its cells.
 // Every value comes from the client's JSON and is shown as plain text.
-import { isJsonObject, valueText, type JsonObject } from './cliAnswers'
+import { isJsonObject, type JsonObject } from './cliAnswers'
 
 /** The proxy entry from this node to a member: its transport type and state. */
 export interface ProxyPair {
@@ -36,8 +36,6 @@ const textOf = (v: unknown): string => (typeof v === 'string' ? v : typeof v ===
 export const bareAddress = (ipv4: unknown): string => textOf(ipv4).split('/')[0].split(':')[0]
 
 // ---- Cell texts ----
-
-export const cellText = valueText
 
 export function nameText(hostname: unknown): string {
   const name = textOf(hostname)

@@ -1,6 +1,6 @@
 // The subnet-proxy window's route table: rows of the command-line client's route list, of which
 // three members are shown.
-import { valueText, type JsonObject } from './cliAnswers'
+import type { JsonObject } from './cliAnswers'
 
 export type RouteRow = JsonObject
 
@@ -9,6 +9,3 @@ export const ROUTE_COLUMNS = [
   { label: '虚拟网IP', prop: 'ipv4', width: 120 },
   { label: '被代理的子网', prop: 'proxy_cidrs', width: undefined },
 ] as const
-
-/** What a route cell shows of its member's value. */
-export const routeCellText = (row: RouteRow, prop: string): string => valueText(row[prop])

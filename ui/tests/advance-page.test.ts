@@ -4,7 +4,7 @@ import { confirmDangerBox } from '~/composables/confirm'
 import { listenStoreChanges } from '~/composables/storeSync'
 import type { ConfigState } from '~/core/settings'
 import AdvancePage from '~/pages/advance.vue'
-import { clearNotices, notices } from './notices'
+import { notices } from './notices'
 import { cleanupPage, mountPage, type AnswerTable } from './mountPage'
 
 // Mounting the first page of a file loads Element Plus, which takes long on a busy machine.
@@ -36,7 +36,6 @@ const pageCallback = () => vi.mocked(listenStoreChanges).mock.calls.at(-1)![0] a
 
 afterEach(() => {
   cleanupPage()
-  clearNotices()
   vi.clearAllMocks()
 })
 

@@ -5,7 +5,7 @@ import { DEFAULT_COVER } from '~/core/gameList'
 import type { GameEntry } from '~/core/settings'
 import { NativeEvent } from '~/platform/event'
 import GameListPage from '~/pages/gameList.vue'
-import { clearNotices, notices } from './notices'
+import { notices } from './notices'
 import { cleanupPage, mountPage, type AnswerTable } from './mountPage'
 
 // Mounting the first page of a file loads Element Plus, which takes long on a busy machine.
@@ -41,7 +41,6 @@ const button = (w: Awaited<ReturnType<typeof mountWith>>['wrapper'], text: strin
 
 afterEach(() => {
   cleanupPage()
-  clearNotices()
   vi.restoreAllMocks()
 })
 

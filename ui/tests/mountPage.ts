@@ -11,6 +11,7 @@ import { PERSIST_KEY, PERSIST_KEY_TEMPLATE, type MainState } from '~/core/settin
 import type { IpcEvent, NativeBridge } from '~/platform/ipc'
 import { setSecretKey } from '~/platform/secret'
 import { useMainStore } from '~/stores/main'
+import { clearNotices } from './notices'
 
 /** A fixed key for the room passwords in tests. */
 export const TEST_KEY = Uint8Array.from({ length: 32 }, (_, i) => 0x40 + i)
@@ -146,9 +147,10 @@ export async function mountPage(page: Component, options: MountOptions = {}): Pr
 
 const mounted: VueWrapper[] = []
 
-/** Unmounts what `mountPage` mounted and removes the fakes. */
+/** Unmounts what `mountPage` mounted, closes the notices shown and removes the fakes. */
 export function cleanupPage(): void {
   while (mounted.length) mounted.pop()!.unmount()
+  clearNotices()
   delete window.__ipc
   delete (window as { __ipcWindow?: unknown }).__ipcWindow
   setSecretKey(null)

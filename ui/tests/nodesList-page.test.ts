@@ -2,7 +2,7 @@ import { flushPromises } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { FETCH_NODES_ERROR, type NodeRecord } from '~/core/nodes'
 import NodesListPage from '~/pages/nodesList.vue'
-import { clearNotices, notices } from './notices'
+import { notices } from './notices'
 import { cleanupPage, mountPage } from './mountPage'
 
 // Mounting the first page of a file loads Element Plus, which takes long on a busy machine.
@@ -49,7 +49,6 @@ const addButton = (w: Awaited<ReturnType<typeof mountWith>>['wrapper']) => w.fin
 beforeEach(() => vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] }))
 afterEach(() => {
   cleanupPage()
-  clearNotices()
   vi.useRealTimers()
 })
 

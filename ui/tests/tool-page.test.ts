@@ -1,7 +1,7 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import ToolPage from '~/pages/tool.vue'
-import { clearNotices, notices } from './notices'
+import { notices } from './notices'
 import { cleanupPage, mountPage, type AnswerTable } from './mountPage'
 
 // Mounting the first page of a file loads Element Plus, which takes long on a busy machine.
@@ -47,7 +47,6 @@ const openFirewallTab = async () => {
 
 afterEach(() => {
   cleanupPage()
-  clearNotices()
   vi.useRealTimers()
   vi.restoreAllMocks()
 })

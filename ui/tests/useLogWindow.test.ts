@@ -9,15 +9,18 @@ vi.mock('~/composables/clipboardText', () => ({ copyText }))
 
 let ipc: FakeBridge
 
-/** A scroll view of 100 px showing content of `height` px, scrolled to `top`. */
-function fakeView(height: number, top: number) {
-  return { scrollTop: top, clientHeight: 100, scrollHeight: height, scrollTo: vi.fn() } as unknown as HTMLElement & { scrollTo: ReturnType<typeof vi.fn> }
-}
-
 function start() {
   const run = runComposable('log', {}, useLogWindow)
   ipc = run.ipc
   return run.result
+}
+
+/** Starts the window with a scroll view of 100 px over 500 px of lines, scrolled to `top`. */
+function startScrolled(top: number) {
+  const w = start()
+  const view = { scrollTop: top, clientHeight: 100, scrollHeight: 500, scrollTo: vi.fn() } as unknown as HTMLElement & { scrollTo: ReturnType<typeof vi.fn> }
+  w.view.value = view
+  return { w, view }
 }
 
 afterEach(() => {
@@ -27,9 +30,7 @@ afterEach(() => {
 
 describe('useLogWindow', () => {
   it('rebuilds the lines from a changed push and follows the end', async () => {
-    const w = start()
-    const view = fakeView(500, 400)
-    w.view.value = view
+    const { w, view } = startScrolled(400)
     ipc.emit('logs', 'a\n   \nb\n')
     await flushPromises()
     expect(w.log.value.map(l => [l.text, l.type])).toEqual([['a', 'primary'], ['b', 'info']])
@@ -37,9 +38,7 @@ describe('useLogWindow', () => {
   })
 
   it('takes an unchanged push as nothing', async () => {
-    const w = start()
-    const view = fakeView(500, 400)
-    w.view.value = view
+    const { w, view } = startScrolled(400)
     ipc.emit('logs', 'a\n')
     await flushPromises()
     const lines = w.log.value
@@ -54,9 +53,7 @@ describe('useLogWindow', () => {
     ['at the very bottom', 400, true],
     ['within a pixel of it', 399.5, true],
   ])('follows new lines only at the bottom: %s', async (_, top, follows) => {
-    const w = start()
-    const view = fakeView(500, top)
-    w.view.value = view
+    const { w, view } = startScrolled(top)
     w.onScroll()
     expect(w.autoScrollToBottom.value).toBe(follows)
     ipc.emit('logs', 'x\n')

@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import { parseObjectList } from '~/core/cliAnswers'
-import { routeCellText } from '~/core/routes'
+import { fieldText, parseObjectList } from '~/core/cliAnswers'
 
-describe('routeCellText', () => {
+describe('fieldText', () => {
   const row = {
     hostname: '<b>host</b>',
     ipv4: '10.0.0.2',
@@ -19,7 +18,7 @@ describe('routeCellText', () => {
     ['a missing member', 'missing', ''],
     ['an object as JSON text', 'nested', '{"a":1}'],
   ])('%s', (_, prop, text) => {
-    expect(routeCellText(row, prop)).toBe(text)
+    expect(fieldText(row, prop)).toBe(text)
   })
 })
 
