@@ -1,7 +1,8 @@
 // Spawn to the main window's first contentful paint in the launcher, against the minimal
 // QtWebEngine program showing its one page. The programs start one after the other, their order
 // swapped every round, so a change of the machine's load falls on both alike; each pair gives one
-// ratio, and the last line gives the median ratio and the reference figure.
+// ratio, and the last line gives the median ratio and the reference figure. The launcher's first
+// paint is its document's loading view; the paint of its interface is given beside it.
 import { firstPaint, median, startOurs, startReference } from './whole_program.mjs'
 
 const ROUNDS = 9
@@ -16,6 +17,7 @@ async function measure(start) {
 }
 
 const ours = []
+const content = []
 const reference = []
 const ratios = []
 for (let r = 0; r < ROUNDS; r++) {
@@ -27,11 +29,12 @@ for (let r = 0; r < ROUNDS; r++) {
     x = await measure(startOurs)
     y = await measure(startReference)
   }
-  ours.push(x)
-  reference.push(y)
-  ratios.push(x / y)
-  console.log(`round ${r + 1}: launcher ${x.toFixed(0)} ms, reference ${y.toFixed(0)} ms`)
+  ours.push(x.first)
+  content.push(x.content)
+  reference.push(y.first)
+  ratios.push(x.first / y.first)
+  console.log(`round ${r + 1}: launcher ${x.first.toFixed(0)} ms (interface ${x.content.toFixed(0)} ms), reference ${y.first.toFixed(0)} ms`)
 }
 console.log(`first contentful paint after spawn (${ROUNDS} rounds, interleaved): ratio ${median(ratios).toFixed(2)}x ` +
-  `(launcher ${median(ours).toFixed(0)} ms, reference minimal QtWebEngine program ${median(reference).toFixed(0)} ms; ` +
+  `(launcher ${median(ours).toFixed(0)} ms, its interface painted at ${median(content).toFixed(0)} ms; reference minimal QtWebEngine program ${median(reference).toFixed(0)} ms; ` +
   'goal <= 1.15x)')

@@ -3,6 +3,7 @@
 add_executable(minimal_webengine ${CMAKE_CURRENT_LIST_DIR}/webengine/minimal_webengine.cpp)
 set_target_properties(minimal_webengine PROPERTIES AUTOMOC ON
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/reference)
+target_include_directories(minimal_webengine PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(minimal_webengine PRIVATE Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel)
 
 find_program(LANVORA_BENCH_NODE node)

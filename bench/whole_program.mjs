@@ -57,7 +57,9 @@ export function startReference(args = []) {
   return start({ ...folder, exe }, () => true, args)
 }
 
-// Milliseconds from the program's spawn to its main page's first contentful paint.
+// Milliseconds from the program's spawn to its main page's first contentful paint, and to the
+// frame in which the page's own content replaced its loading view (the same paint for a page that
+// has none).
 export async function firstPaint(running) {
   const client = await running.client()
   try {
@@ -65,7 +67,17 @@ export async function firstPaint(running) {
       const e = performance.getEntriesByName('first-contentful-paint')[0]
       return e ? performance.timeOrigin + e.startTime : null
     })()`), { interval: 20, what: 'the first contentful paint' })
-    return at - running.program.startedAt
+    const content = await evaluate(client, `new Promise((resolve) => {
+      const loading = () => document.getElementById('__nuxt-loader')
+      const frame = () => requestAnimationFrame(() => resolve(performance.timeOrigin + performance.now()))
+      if (!loading()) return resolve(${at})
+      new MutationObserver((_, observer) => {
+        if (loading()) return
+        observer.disconnect()
+        frame()
+      }).observe(document.body, { childList: true })
+    })`)
+    return { first: at - running.program.startedAt, content: content - running.program.startedAt }
   } finally {
     await client.close()
   }

@@ -25,6 +25,11 @@ export default defineNuxtConfig({
 
   router: { options: { hashMode: true } },
 
+  // What a window shows from its document's first paint until the page is mounted: the page's
+  // background in the stored theme and a loading line. It sits beside the app's root and goes
+  // when the page has resolved, so no frame between the two is blank.
+  spaLoadingTemplate: 'spa-loading-template.html',
+
   runtimeConfig: {
     // Nuxt normalises app.buildAssetsDir to "/__lanvora/"; the boot configuration keeps the
     // folder relative like cdnURL (asset URLs are joined the same way either way).
@@ -51,6 +56,7 @@ export default defineNuxtConfig({
   },
 
   experimental: {
+    spaLoadingTemplateLocation: 'body',
     // The import map would be a second inline script, which the content-security policy
     // (which admits only the boot configuration script by hash) would block.
     entryImportMap: false,

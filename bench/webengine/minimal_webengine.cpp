@@ -15,6 +15,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "framework/qt/chromium_flags.h"
+
 class Echo : public QObject {
   Q_OBJECT
  public:
@@ -30,19 +32,11 @@ constexpr const char* kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8
 <style>html,body{margin:0;background:#fff;font-family:sans-serif}</style></head>
 <body><h1>reference page</h1><p>One page, nothing else.</p></body></html>)";
 
-void chromium_flags() {
-  std::string flags = "--disable-background-timer-throttling --disable-renderer-backgrounding "
-                      "--disable-backgrounding-occluded-windows";
-  if (const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) flags = std::string(existing) + " " + flags;
-  setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool echo = argc > 1 && std::strcmp(argv[1], "--echo") == 0;
-  chromium_flags();
+  lanvora::framework::prepare_web_engine_environment();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QWebEngineView view;

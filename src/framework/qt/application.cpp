@@ -23,6 +23,7 @@
 #include <QSocketNotifier>
 
 #include "framework/qt/bridge_script.h"
+#include "framework/qt/chromium_flags.h"
 #include "framework/qt/app_impl.h"
 #include "framework/qt/operations.h"
 #include "framework/qt/ipc_bridge.h"
@@ -33,16 +34,6 @@
 
 namespace lanvora::framework {
 namespace {
-
-// Chromium must keep hidden windows' timers at pace (the tray window and the listener page), and
-// refuses to start as root with its sandbox on.
-void prepare_web_engine_environment() {
-  std::string flags = "--disable-background-timer-throttling --disable-renderer-backgrounding "
-                      "--disable-backgrounding-occluded-windows";
-  if (const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) flags = std::string(existing) + " " + flags;
-  setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-}
 
 // SIGTERM and SIGINT (a session's logout, a terminal's ^C) end the event loop like the last
 // window closing, so the web view's storage is written out.
