@@ -38,6 +38,6 @@ describe('member page', () => {
     }
     expect(wrapper.find('x-evil').exists()).toBe(false)
     expect(wrapper.find('x-bad').exists()).toBe(false)
-    expect(wrapper.find('.member-proxy .el-tag').classes()).toContain('el-tag--success')
+    expect(wrapper.find('.el-tag.member-proxy').classes()).toContain('el-tag--success')
   })
 })
