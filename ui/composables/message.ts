@@ -6,13 +6,16 @@ export type NoticeKind = 'success' | 'warning' | 'error' | 'info'
 
 const DURATION_MS = 3000
 
-function show(type: NoticeKind, text: string) {
-  ElMessage({ type, message: String(text), grouping: true, duration: DURATION_MS, dangerouslyUseHTMLString: false })
+function show(type: NoticeKind, text: string, durationMs = DURATION_MS) {
+  ElMessage({ type, message: String(text), grouping: true, duration: durationMs, dangerouslyUseHTMLString: false })
 }
 
+/** A notice of one kind: its text and, where it stays longer or shorter than usual, its time in ms. */
+const of = (type: NoticeKind) => (text: string, durationMs?: number) => show(type, text, durationMs)
+
 export const notify = {
-  success: (text: string) => show('success', text),
-  warning: (text: string) => show('warning', text),
-  error: (text: string) => show('error', text),
-  info: (text: string) => show('info', text),
+  success: of('success'),
+  warning: of('warning'),
+  error: of('error'),
+  info: of('info'),
 }

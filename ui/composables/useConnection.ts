@@ -25,6 +25,9 @@ export interface ConnectionDeps {
 }
 
 export const RECONNECT_DELAY_MS = 2000
+/** How long the configuration-file start and the reconnect notices stay. */
+export const CONFIG_START_NOTICE_MS = 5000
+export const RECONNECT_NOTICE_MS = 2200
 
 export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
   const store = useMainStore()
@@ -137,7 +140,7 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
       await stopConnection()
       return
     }
-    if (args[0] === '-c') notify.warning('使用配置文件中.')
+    if (args[0] === '-c') notify.warning('使用配置文件中.', CONFIG_START_NOTICE_MS)
     state.log = ''
     state.startLoading = true
     await stopClientCore()
@@ -162,7 +165,7 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
 
   async function reconnectConnection() {
     if (!state.isStart) return startConnection()
-    notify.info('正在重新联机...')
+    notify.info('正在重新联机...', RECONNECT_NOTICE_MS)
     await startConnection()
     clearTimeout(reconnectTimer)
     reconnectTimer = setTimeout(() => { startConnection() }, RECONNECT_DELAY_MS)

@@ -1,6 +1,7 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { effectScope } from 'vue'
+import { notify } from '~/composables/message'
 import { useConnection } from '~/composables/useConnection'
 import { usePushTimer } from '~/composables/usePushTimer'
 import { MASK } from '~/core/coreLog'
@@ -42,6 +43,7 @@ async function joined(s: Setup, pid = 4242) {
 
 afterEach(() => {
   vi.useRealTimers()
+  vi.restoreAllMocks()
   cleanupPage()
 })
 
@@ -127,11 +129,13 @@ describe('joining and leaving', () => {
     expect(s.tips).toEqual(['请求联机中...', undefined])
   })
 
-  it('starts from the chosen configuration file when that start is on', async () => {
+  it('starts from the chosen configuration file when that start is on, warning for 5 seconds', async () => {
+    const warning = vi.spyOn(notify, 'warning')
     const s = setup()
     s.store.configStartEnable = true
     await s.conn.startConnection()
     expect(s.ipc.argsOf('run_command')[0].args).toEqual(['-c', '/p/lanvora/config/a.toml'])
+    expect(warning).toHaveBeenCalledWith('使用配置文件中.', 5000)
   })
 
   it('destroys a visible member window when leaving and keeps a hidden one', async () => {
@@ -143,11 +147,13 @@ describe('joining and leaving', () => {
     expect(s.conn.state.memberVisible).toBe(false)
   })
 
-  it('reconnects: leaves, then joins again 2 seconds later with an emptied log', async () => {
+  it('reconnects: says so for 2.2 seconds, leaves, then joins again 2 seconds later with an emptied log', async () => {
     vi.useFakeTimers()
+    const info = vi.spyOn(notify, 'info')
     const s = setup()
     await joined(s, 5)
     await s.conn.reconnectConnection()
+    expect(info).toHaveBeenCalledWith('正在重新联机...', 2200)
     expect(s.ipc.argsOf('stop_command')).toContainEqual({ child_id: 5 })
     expect(s.ipc.argsOf('run_command')).toHaveLength(1)
     await vi.advanceTimersByTimeAsync(1999)
