@@ -1,6 +1,6 @@
 #include "framework/plugin.h"
 
-#include <exception>
+#include "framework/call_failure.h"
 
 namespace lanvora::framework {
 namespace {
@@ -21,13 +21,9 @@ std::optional<std::string> run(const PluginRegistry& registry, const AccessCheck
 
 void call_operation(const PluginRegistry& registry, const AccessCheck& check, PluginCall call) {
   const Responder responder = call.responder;
-  try {
+  answer_failures(responder, call.operation, [&] {
     if (auto refusal = run(registry, check, call)) responder.reject(*refusal);
-  } catch (const std::exception& e) {
-    responder.reject("command " + call.operation + " failed: " + e.what());
-  } catch (...) {
-    responder.reject("command " + call.operation + " failed");
-  }
+  });
 }
 
 }  // namespace lanvora::framework

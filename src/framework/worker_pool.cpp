@@ -1,17 +1,23 @@
 #include "framework/worker_pool.h"
 
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "framework/call_failure.h"
 
 namespace lanvora::framework {
 namespace {
 
 constexpr unsigned kWorkers = 16;
+
+struct Task {
+  Responder responder;
+  std::string operation;
+  std::function<void()> run;
+};
 
 class WorkerPool {
  public:
@@ -21,7 +27,7 @@ class WorkerPool {
     }
   }
 
-  void push(std::function<void()> task) {
+  void push(Task task) {
     {
       std::lock_guard lock(mutex_);
       tasks_.push_back(std::move(task));
@@ -32,26 +38,20 @@ class WorkerPool {
  private:
   void work() {
     for (;;) {
-      std::function<void()> task;
+      Task task;
       {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return !tasks_.empty(); });
         task = std::move(tasks_.front());
         tasks_.pop_front();
       }
-      try {
-        task();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "task ended abnormally: %s\n", e.what());
-      } catch (...) {
-        std::fprintf(stderr, "task ended abnormally\n");
-      }
+      answer_failures(task.responder, task.operation, task.run);
     }
   }
 
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
+  std::deque<Task> tasks_;
 };
 
 // Never destroyed: detached workers may still wait on it while the process exits.
@@ -62,7 +62,9 @@ WorkerPool& pool() {
 
 }  // namespace
 
-void spawn_task(std::function<void()> task) { pool().push(std::move(task)); }
+void spawn_task(Responder responder, std::string operation, std::function<void()> task) {
+  pool().push(Task{std::move(responder), std::move(operation), std::move(task)});
+}
 
 unsigned worker_count() { return kWorkers; }
 

@@ -40,7 +40,8 @@ Handler sync(std::function<json(CommandRequest&, const AppHandle&, ArgReader&)> 
 // Async commands move their request into a detached task; the arguments are read inside it.
 Handler async(std::function<json(CommandRequest&, const AppHandle&, ArgReader&)> body, std::string name) {
   return [body = std::move(body), name = std::move(name)](CommandRequest& req, const AppHandle& app) {
-    framework::spawn_task([req = std::move(req), app, body, name]() mutable {
+    framework::Responder responder = req.responder;  // taken first: the task takes the request
+    framework::spawn_task(std::move(responder), name, [req = std::move(req), app, body, name]() mutable {
       ArgReader reader(req, name);
       json result = body(req, app, reader);
       if (failed(req, reader)) return;

@@ -74,7 +74,7 @@ TEST_P(CliQuery, HungClientsHoldNoWorkerOfTheRunTime) {
   ASSERT_TRUE(eventually([&] { return ProgramFolder::runs(folder.cli()).size() == hung; }));
 
   auto ran = std::make_shared<std::promise<void>>();
-  framework::spawn_task([ran] { ran->set_value(); });
+  framework::spawn_task(framework::Responder(), "test:ran", [ran] { ran->set_value(); });
   EXPECT_EQ(ran->get_future().wait_for(lanvora::testing::kPatience), std::future_status::ready);
   EXPECT_EQ(*answered, 0u);
 

@@ -160,7 +160,7 @@ TEST_F(Shell, HungProgramsHoldNoWorkerOfTheRunTime) {
 
   // Another task of the run-time still gets a worker.
   auto ran = std::make_shared<std::promise<void>>();
-  spawn_task([ran] { ran->set_value(); });
+  spawn_task(Responder(), "test:ran", [ran] { ran->set_value(); });
   EXPECT_EQ(ran->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
 
   for (pid_t p : started()) lanvora::platform::force_stop_own_child(static_cast<std::uint32_t>(p));

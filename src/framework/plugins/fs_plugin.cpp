@@ -256,7 +256,7 @@ void register_fs_plugin(PluginRegistry& registry, const PluginEnv& env) {
   for (const auto& [name, body] : ops) {
     registry.add(std::string("fs:") + name, [env, body = body](PluginCall& call) {
       // File access may block; it runs on the workers and answers from there.
-      spawn_task([env, body, call] {
+      spawn_task(call.responder, call.operation, [env, body, call] {
         try {
           call.responder.resolve(body(call, env));
         } catch (const Failure& f) {

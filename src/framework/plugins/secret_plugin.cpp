@@ -117,7 +117,7 @@ std::optional<SecretKey> load_or_create_key(const std::string& folder, std::stri
 
 void register_secret_plugin(PluginRegistry& registry, const PluginEnv& env) {
   registry.add("secret:get_key", [env](PluginCall& call) {
-    spawn_task([env, responder = call.responder] {
+    spawn_task(call.responder, call.operation, [env, responder = call.responder] {
       auto folder = base_directory("appData", env);
       std::string error;
       auto key = folder ? load_or_create_key(*folder, &error) : std::nullopt;

@@ -109,7 +109,7 @@ void execute(PluginCall& call) {
     else responder.reject(error);
   };
   if (c.builtin) {
-    spawn_task([builtin = std::move(c.builtin), args = std::move(c.request.args), answer] {
+    spawn_task(call.responder, call.operation, [builtin = std::move(c.builtin), args = std::move(c.request.args), answer] {
       builtin(args, [answer](platform::Captured captured) { answer(std::move(captured), ""); });
     });
     return;
