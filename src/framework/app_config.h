@@ -26,8 +26,7 @@ struct WindowConfig {
   bool closable = true;
   bool visible = true;
   // A hidden window the framework shows as it is created, so it paints as its page arrives (a
-  // hidden view does not paint at all), unless the background its page had when last shown or
-  // hidden is dark: then its page shows it once themed.
+  // hidden view does not paint at all), on the background its page had when last shown or hidden.
   bool show_at_creation = false;
   bool decorations = true;
   bool focus = true;

@@ -133,16 +133,14 @@ std::optional<std::string> AppImpl::create_window(const WindowConfig& given) {
                          {"size", {{"width", guard->width() * s}, {"height", guard->height() * s}}}}));
     });
   }
-  bool early = false;
   if (config.show_at_creation) {
     const std::string dir = platform::user_data_dir(context_.config.identifier) + "/webview";
     QDir().mkpath(QString::fromStdString(dir));
-    // A page starts unstyled on white: under a dark background it would flash white before its
-    // theme applies, so such a window waits for its page to show it.
-    const QColor kept = window->keep_background_in(dir + "/" + config.label + ".background");
-    early = !kept.isValid() || kept.lightness() >= 128;
+    // Until its document paints, the window shows the page's last background; the document's
+    // first frame (its loading view) already wears the stored theme, so nothing flashes.
+    window->keep_background_in(dir + "/" + config.label + ".background");
   }
-  if (config.visible || early) {
+  if (config.visible || config.show_at_creation) {
     window->show();
     if (config.focus) focus_window(config.label);
   }

@@ -169,13 +169,12 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, Ipc
   view_->setUrl(QUrl(app_url(config.url)));
 }
 
-QColor WebWindow::keep_background_in(std::string path) {
+void WebWindow::keep_background_in(std::string path) {
   background_file_ = std::move(path);
   QFile file(QString::fromStdString(background_file_));
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly)) return;
   const QColor c(QString::fromLatin1(file.read(16)).trimmed());
   if (c.isValid()) view_->page()->setBackgroundColor(c);
-  return c;
 }
 
 void WebWindow::remember_background() {

@@ -28,9 +28,9 @@ class WebWindow : public QWidget {
   const std::string& parent_label() const { return parent_label_; }
   // Asked before a close goes ahead; answering false keeps the window open.
   void set_close_guard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
-  // The file that keeps the page's background between runs: read now (and answered, invalid when
-  // none is kept), written by remember_background().
-  QColor keep_background_in(std::string path);
+  // The file that keeps the page's background between runs: applied now, when one is kept, and
+  // written by remember_background().
+  void keep_background_in(std::string path);
   // Stores the page's current opaque background, if it has one and a file keeps it.
   void remember_background();
 
