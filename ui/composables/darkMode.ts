@@ -1,5 +1,7 @@
 // The dark theme: one mode ("auto", "light", "dark") for all windows under "vueuse-color-scheme".
 // Every window follows the key, so a change in one reaches the others through storage events.
+// The loading view (spa-loading-template.html) reads the same key, the same way, before any of
+// this runs, so a window's first frame already wears the theme.
 import { useColorMode, usePreferredDark, useStorage, type BasicColorMode } from '@vueuse/core'
 import { effectScope } from 'vue'
 
