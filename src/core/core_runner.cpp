@@ -124,6 +124,8 @@ void core_runner_thread(RunnerCaptures c) {
   }
   if (!child) {
     platform::console_error_line("failed to execute process: " + error);
+    // No core, so no output: the interface learns of the failed start from the end event alone.
+    c.app.emit(c.end_event, {{"pid", 0}, {"code", nullptr}, {"signal", nullptr}, {"error", error}});
     return;
   }
   platform::console_line("child id: " + std::to_string(child->pid()));
@@ -156,8 +158,20 @@ void core_runner_thread(RunnerCaptures c) {
   // On Windows a core writing into a closed pipe only gets an error; here it would be killed by
   // SIGPIPE. So the rest of its output is read and dropped instead of closing the pipe.
   if (drain) reader.drain();
-  // Dropping the handle closes the pipe; the child is neither waited for nor stopped (it is
-  // reaped in the background when it ends).
+  // A core may close its output and go on running: its end is what it reports, whenever that
+  // comes. Waiting reads the status that the child's background reaper records, so it neither
+  // reaps nor races with anything else that reaps or stops the child.
+  c.end.set_value(CoreEnd{child->pid(), child->wait()});
+}
+
+nlohmann::json core_end_payload(const CoreEnd& end) {
+  nlohmann::json payload{{"pid", end.pid}, {"code", nullptr}, {"signal", nullptr}};
+  if (end.status.code) {
+    payload["code"] = *end.status.code;
+  } else {
+    payload["signal"] = end.status.signal;
+  }
+  return payload;
 }
 
 void core_output_forwarder_thread(ForwarderCaptures c) {
@@ -171,17 +185,30 @@ void core_output_forwarder_thread(ForwarderCaptures c) {
       c.app.emit(c.output_event, payload);
     }
   }
+  // Every line is out; the end comes last. A runner that ended without a core, or before its
+  // core ended, leaves the promise broken and there is nothing to announce.
+  try {
+    const CoreEnd end = c.end.get();
+    c.app.emit(c.end_event, core_end_payload(end));
+  } catch (const std::future_error&) {
+  }
 }
 
 void run_command(framework::AppHandle app, std::vector<std::string> args, std::optional<bool> is_server) {
   bool server = is_server.value_or(false);
   std::string id_event = server ? "server-thread-id" : "thread-id";
   std::string output_event = server ? "server-command-output" : "command-output";
+  std::string end_event = server ? "server-command-exit" : "command-exit";
   auto [sender, receiver] = LineChannel::make();
+  std::promise<CoreEnd> end;
+  std::future<CoreEnd> ended = end.get_future();
   try {
-    std::thread(core_runner_thread, RunnerCaptures{app, std::move(sender), std::move(args), id_event, output_event})
+    std::thread(core_runner_thread, RunnerCaptures{app, std::move(sender), std::move(args), id_event, output_event,
+                                                   end_event, std::move(end)})
         .detach();
-    std::thread(core_output_forwarder_thread, ForwarderCaptures{std::move(receiver), app, output_event}).detach();
+    std::thread(core_output_forwarder_thread,
+                ForwarderCaptures{std::move(receiver), app, output_event, end_event, std::move(ended)})
+        .detach();
   } catch (const std::system_error& e) {
     // Without a forwarder the runner's first send fails and it drains the core's output.
     platform::console_error_line(std::string("failed to spawn thread: ") + e.what());
