@@ -10,10 +10,13 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libbrotli-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus libdbus-1-dev libglib2.0-bin desktop-file-utils iproute2 iputils-ping xdg-utils
+  xvfb xauth libxcb1-dev dbus libdbus-1-dev libglib2.0-bin desktop-file-utils iproute2 iputils-ping xdg-utils
   python3 openssl 7zip libarchive-tools curl brotli zstd xz-utils
-  # The interface speaks Chinese: without a CJK font its texts render as empty boxes.
-  fonts-noto-cjk
+  # The interface speaks Chinese: without a CJK font its texts render as empty boxes, and
+  # without the toolkit's own translations its dialogs and their buttons read English.
+  fonts-noto-cjk qt6-translations-l10n
+  # Names may hold emoji; without a colour emoji font they render as empty boxes.
+  fonts-noto-color-emoji
 )
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-dev); fi
 

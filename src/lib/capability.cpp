@@ -90,7 +90,7 @@ std::vector<std::string> operations() {
       {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
                 "resolve_directory"}},
       {"resources", {"close"}},
-      {"tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
+      {"tray", {"get_by_id", "host_available", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
                 "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
       {"webview", {"create_webview", "create_webview_window", "get_all_webviews", "internal_toggle_devtools",
                    "set_webview_position", "set_webview_size", "webview_close", "webview_hide", "webview_position",

@@ -80,4 +80,81 @@ describe('bridge', () => {
     assert.deepEqual(await app.main.invoke('window-state:restore_state', { label: 'nowhere', flags: 1 }),
       { ok: false, value: 'window not found: nowhere' })
   })
+
+  // Opens (or finds) the hidden child window `label` on route `route` and answers its page.
+  async function child(label, route) {
+    if (!(await app.main.invoke('window:get_all_windows')).value.includes(label)) {
+      assert.equal((await app.main.invoke('webview:create_webview_window', {
+        label, options: { url: `#/${route}`, visible: false, parent: 'main' },
+      })).ok, true)
+    }
+    const page = await app.launcher.page(route)
+    app.pages.push(page)
+    return page
+  }
+
+  // Records the names of the events that reach the page over its channel, listened for or not.
+  const spy = (page) => page.eval(`(() => {
+    const t = qt.webChannelTransport, on = t.onmessage
+    window.__arrived = []
+    t.onmessage = (m) => {
+      const d = typeof m.data === 'string' ? JSON.parse(m.data) : m.data
+      if (d.type === 1 && Array.isArray(d.args) && typeof d.args[0] === 'string') window.__arrived.push(d.args[0])
+      on(m)
+    }
+    return true
+  })()`)
+  const arrived = (page, name) => page.eval(`window.__arrived.filter((n) => n === ${JSON.stringify(name)}).length`)
+  // Emits `name`, then a mark that `page` listens for: events reach a page in their order, so once
+  // the mark is there, whatever `name` brought has arrived too.
+  async function emitAndSettle(from, page, name, payload) {
+    await page.eval(`window.__marks = window.__marks || 0; window.__offMark?.();
+      window.__offMark = window.__ipc.listen('probe-mark', () => { window.__marks++ }); true`)
+    const before = await page.eval('window.__marks')
+    assert.equal((await from.invoke('event:emit', { event: name, payload })).ok, true)
+    assert.equal((await from.invoke('event:emit', { event: 'probe-mark' })).ok, true)
+    await waitFor(() => page.eval(`window.__marks > ${before}`), { what: 'the mark' })
+  }
+
+  test('an event reaches only the pages that listen for it, until they stop or reload', async () => {
+    const tool = await child('tool', 'tool')
+    await spy(app.main)
+    await spy(tool)
+    await app.main.eval(`window.__got = []; window.__off = window.__ipc.listen('probe', (e) => window.__got.push(e.payload)); true`)
+    await emitAndSettle(tool, tool, 'probe', 1)
+    assert.equal((await tool.invoke('event:emit_to', { target: 'main', event: 'probe', payload: 2 })).ok, true)
+    await waitFor(async () => (await app.main.eval('window.__got')).length === 2, { what: 'both events in main' })
+    assert.deepEqual(await app.main.eval('window.__got'), [1, 2])
+    assert.equal(await arrived(tool, 'probe'), 0, 'the page without a listener got the event')
+    // emit_to a window that does not listen sends nothing either.
+    assert.equal((await app.main.invoke('event:emit_to', { target: 'tool', event: 'probe', payload: 3 })).ok, true)
+    await emitAndSettle(app.main, tool, 'unheard', 0)
+    assert.equal(await arrived(tool, 'probe'), 0)
+
+    await app.main.eval('window.__off(); true')
+    await emitAndSettle(tool, app.main, 'probe', 4)
+    assert.equal(await arrived(app.main, 'probe'), 2, 'a removed listener still got the event')
+
+    // A reload drops what the old document listened for.
+    await tool.eval(`window.__ipc.listen('probe', () => {}); true`)
+    await emitAndSettle(app.main, tool, 'probe', 5)
+    assert.equal(await arrived(tool, 'probe'), 1)
+    await tool.eval('location.reload(); true')
+    await waitFor(() => tool.eval('typeof window.__ipc === "object" && !window.__arrived'), { what: 'the reloaded tool page' })
+    await spy(tool)
+    await emitAndSettle(app.main, tool, 'probe', 6)
+    assert.equal(await arrived(tool, 'probe'), 0, 'the reloaded page got what its old document listened for')
+  })
+
+  test('a child window opened again sets its bridge up once', async () => {
+    for (let round = 0; round < 2; round++) {
+      const page = await child('member', 'member')
+      assert.equal(await page.eval('window.__ipcWindow.label'), 'member')
+      assert.equal((await app.main.invoke('window:destroy', { label: 'member' })).ok, true)
+      await waitFor(async () => !(await app.main.invoke('window:get_all_windows')).value.includes('member'), { what: 'the closed window' })
+    }
+    await child('member', 'member')
+    assert.equal(await (await child('nodes', 'nodesList')).eval('window.__ipcWindow.label'), 'nodes')
+    assert.doesNotMatch(app.launcher.output, /Cannot redefine property/)
+  })
 })

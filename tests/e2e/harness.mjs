@@ -10,6 +10,8 @@ import CDP from 'chrome-remote-interface'
 export const BIN = process.env.LANVORA_BIN
 export const SCREENSHOTS = process.env.LANVORA_SCREENSHOTS || os.tmpdir()
 export const FIXTURES = process.env.LANVORA_FIXTURES || path.resolve(import.meta.dirname, '../fixtures')
+// The stand-in for a desktop panel's tray host (Xvfb has none).
+export const TRAY_HOST = process.env.LANVORA_TRAY_HOST
 
 // An error that ends a wait at once (the launcher is gone, waiting longer cannot help).
 export class FatalError extends Error {}
@@ -49,6 +51,9 @@ export function makeProgramFolder() {
   const exe = path.join(prog, 'lanvora-game')
   fs.copyFileSync(BIN, exe)
   fs.chmodSync(exe, 0o755)
+  // What the build put beside the launcher: the tray's images.
+  const icons = path.join(path.dirname(BIN), 'lanvora/icons')
+  if (fs.existsSync(icons)) fs.cpSync(icons, path.join(prog, 'lanvora/icons'), { recursive: true })
   const home = path.join(root, 'home')
   const run = path.join(root, 'run')
   fs.mkdirSync(home)
@@ -82,9 +87,25 @@ async function startXvfb() {
   return { proc, display }
 }
 
+// A tray host on `display`, once it owns the tray.
+async function startTrayHost(display) {
+  if (!TRAY_HOST) throw new Error('LANVORA_TRAY_HOST names no tray host stand-in')
+  const proc = spawn(TRAY_HOST, [], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'inherit'] })
+  await new Promise((resolve, reject) => {
+    let text = ''
+    proc.stdout.on('data', (d) => {
+      text += d
+      if (text.includes('ready\n')) resolve()
+    })
+    proc.on('exit', (code) => reject(new Error(`the tray host ended with ${code}`)))
+  })
+  return proc
+}
+
 export class Launcher {
-  constructor(folder, proc, port, xvfb, startedAt) {
+  constructor(folder, proc, port, xvfb, startedAt, trayHost) {
     this.folder = folder
+    this.trayHost = trayHost
     this.startedAt = startedAt // epoch ms (fractional) just before the program was spawned
     this.proc = proc
     this.port = port
@@ -134,6 +155,7 @@ export class Launcher {
       await this.exitPromise
       clearTimeout(t)
     }
+    try { this.trayHost?.kill('SIGKILL') } catch {}
     try { this.xvfb.proc.kill('SIGKILL') } catch {}
     return this.exited
   }
@@ -167,9 +189,11 @@ export class Page {
   close() { return this.client.close() }
 }
 
-// Starts the launcher of `folder` with `args`; `extraEnv` adds variables.
-export async function startLauncher(folder, { args = [], extraEnv = {} } = {}) {
+// Starts the launcher of `folder` with `args`; `extraEnv` adds variables. The desktop has a tray
+// host unless `trayHost` is false.
+export async function startLauncher(folder, { args = [], extraEnv = {}, trayHost = true } = {}) {
   const xvfb = await startXvfb()
+  const host = trayHost ? await startTrayHost(xvfb.display) : undefined
   const port = await freePort()
   const startedAt = performance.timeOrigin + performance.now()
   const proc = spawn(folder.exe, args, {
@@ -177,7 +201,7 @@ export async function startLauncher(folder, { args = [], extraEnv = {} } = {}) {
     env: { ...folder.env, ...extraEnv, DISPLAY: xvfb.display, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
     stdio: ['ignore', 'pipe', 'pipe'],
   })
-  return new Launcher(folder, proc, port, xvfb, startedAt)
+  return new Launcher(folder, proc, port, xvfb, startedAt, host)
 }
 
 // Runs the launcher binary of `folder` directly (no Xvfb) and waits for it to end.

@@ -63,9 +63,11 @@ describe('main road: join a room from the main window', () => {
     await page.eval(`(() => {
       const transport = qt.webChannelTransport, send = transport.send.bind(transport)
       window.__tooltips = []
+      window.__icons = []
       transport.send = (data) => {
         const [, name, args] = JSON.parse(data).args ?? []
         if (name === 'tray:set_tooltip') window.__tooltips.push(JSON.parse(args).tooltip)
+        if (name === 'tray:set_icon') window.__icons.push(JSON.parse(args).icon)
         return send(data)
       }
       return true
@@ -100,6 +102,11 @@ describe('main road: join a room from the main window', () => {
     await waitFor(() => text('.index-state').then((v) => v === '未联机'), { what: '未联机' })
     assert.equal(await page.eval('window.__tooltips.at(-1)'), 'LanvoraGame\n1.5.2')
     assert.equal(await page.eval(`document.querySelector('.index-ipv4 input').value`), '')
+    // The tray's image followed the connection, from the program's own icon files.
+    const icons = path.join(folder.prog, 'lanvora/icons')
+    await waitFor(async () => (await page.eval('window.__icons.at(-1)')) === path.join(icons, 'icon.ico'), { what: 'the idle icon' })
+    assert.ok((await page.eval('window.__icons')).includes(path.join(icons, 'icon-inactive.ico')))
+    assert.doesNotMatch(launcher.output, /File not found|icon could not be read/)
   })
 
   test('"退出" in the tray menu stops the core and ends the program', async () => {

@@ -145,7 +145,8 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
   async function showMainWindowAtStart() {
     const main = getCurrentWindow()
     const matches = await getMatches().catch(() => null)
-    if (matches?.args?.['task-auto-start']?.value !== true) {
+    // Started by the autostart entry the window waits in the tray, unless no tray could show it.
+    if (matches?.args?.['task-auto-start']?.value !== true || !(await tray.canHideToTray())) {
       await main.show()
       await main.setFocus()
     }
@@ -156,14 +157,14 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
     }))
   }
 
-  // Closing hides the window into the tray; without a tray icon nothing could bring it back, so
-  // closing then quits.
+  // Closing hides the window into the tray; without a tray icon or a tray host to show it nothing
+  // could bring it back, so closing then quits.
   function hideOnClose() {
     const main = getCurrentWindow()
     if (main.label !== 'main') return
     keep(main.onCloseRequested(async (event) => {
       if (quitting) return
-      if (tray.tray.value) {
+      if (await tray.canHideToTray()) {
         event.preventDefault()
         await main.hide()
       } else {

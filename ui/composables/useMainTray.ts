@@ -4,7 +4,7 @@ import { shallowRef } from 'vue'
 import { trayIconPath, trayTooltip, BASE_TOOLTIP } from '~/core/tray'
 import { Menu, Separator } from '~/platform/menu'
 import { join, resourceDir } from '~/platform/path'
-import { TrayIcon } from '~/platform/tray'
+import { TrayIcon, trayHostAvailable } from '~/platform/tray'
 
 export interface TrayActions {
   toggleWindow: () => unknown
@@ -62,5 +62,16 @@ export function useMainTray() {
     }
   }
 
-  return { tray, initTray, setTrayTooltip, setTrayIcon }
+  // Whether the icon can bring the window back: it was taken over and a tray host shows it. Asked
+  // afresh each time, since a panel may start or end while the program runs; a failed answer
+  // counts as no host, so the window is never hidden beyond reach.
+  async function canHideToTray(): Promise<boolean> {
+    if (!tray.value) return false
+    return trayHostAvailable().catch((e) => {
+      console.error(e)
+      return false
+    })
+  }
+
+  return { tray, initTray, setTrayTooltip, setTrayIcon, canHideToTray }
 }

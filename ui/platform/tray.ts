@@ -28,6 +28,14 @@ export interface TrayIconOptions {
   action?: (event: TrayIconEvent) => void
 }
 
+/**
+ * Whether the desktop has a tray host now (a panel that shows tray icons). Without one an icon
+ * exists but nobody sees it or can click it; the answer may change while the program runs.
+ */
+export function trayHostAvailable(): Promise<boolean> {
+  return invoke<boolean>('tray:host_available')
+}
+
 const iconArg = (icon: IconSource | null) => (icon instanceof Uint8Array ? Array.from(icon) : icon)
 
 export class TrayIcon {

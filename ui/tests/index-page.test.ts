@@ -15,6 +15,7 @@ function startAnswers(extra: AnswerTable = {}): AnswerTable {
     'tray:set_show_menu_on_left_click': null,
     'tray:set_menu': null,
     'tray:set_icon': null,
+    'tray:host_available': true,
     'menu:new': 8,
     'fs:exists': ({ path }: { path: string }) => path !== 'lanvora/config.json',
     'fs:mkdir': null,
@@ -79,11 +80,14 @@ describe('main page start-up', () => {
   })
 
   it.each([
-    ['started normally', false, 1, { width: 340, height: 305 }, true],
-    ['started by the autostart task', true, 1, { width: 340, height: 305 }, false],
-    ['on a screen of scale 1.5', false, 1.5, { width: 510, height: 458 }, true],
-  ])('%s: sized to the scale, shown unless autostarted', async (_, auto, scale, size, shown) => {
-    const { ipc } = await mountMain({ 'cli:cli_matches': cliMatches(auto), 'window:scale_factor': scale })
+    ['started normally', false, 1, { width: 340, height: 305 }, true, true],
+    ['started by the autostart task', true, 1, { width: 340, height: 305 }, false, true],
+    ['started by the autostart task without a tray host', true, 1, { width: 340, height: 305 }, true, false],
+    ['on a screen of scale 1.5', false, 1.5, { width: 510, height: 458 }, true, true],
+  ])('%s: sized to the scale, shown unless autostarted', async (_, auto, scale, size, shown, host) => {
+    const { ipc } = await mountMain({
+      'cli:cli_matches': cliMatches(auto), 'window:scale_factor': scale, 'tray:host_available': host,
+    })
     expect(ipc.argsOf('window:set_size')[0]).toEqual({ size: { ...size, kind: 'physical' } })
     expect(ipc.calls.some(([n, a]) => n === 'window:show' && !a.label)).toBe(shown)
   })
@@ -140,17 +144,19 @@ describe('quitting and closing', () => {
   })
 
   it.each([
-    ['with a tray icon the window hides', 7, ['window:hide'], []],
-    ['without a tray icon closing quits', null, ['window:destroy'], ['allow_sleep']],
-  ])('%s', async (_, trayId, calls, quitCalls) => {
+    ['with a tray icon and a tray host the window hides', 7, true, true],
+    ['without a tray host closing quits', 7, false, false],
+    ['when the tray host cannot be asked closing quits', 7, new Error('no answer'), false],
+    ['without a tray icon closing quits', null, true, false],
+  ])('%s', async (_, trayId, host, hides) => {
     vi.spyOn(console, 'error').mockImplementation(() => {})
-    const { ipc } = await mountMain({ 'tray:get_by_id': trayId })
+    const { ipc } = await mountMain({ 'tray:get_by_id': trayId, 'tray:host_available': host })
     const before = ipc.calls.length
     ipc.emit('lanvora://close-requested', { label: 'main' })
     await flushPromises()
     const after = ipc.names().slice(before)
-    for (const c of [...calls, ...quitCalls]) expect(after).toContain(c)
-    expect(after.includes('window:hide')).toBe(trayId !== null)
+    expect(after.includes('window:hide')).toBe(hides)
+    for (const c of hides ? [] : ['window:destroy', 'allow_sleep']) expect(after).toContain(c)
   })
 })
 

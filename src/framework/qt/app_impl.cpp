@@ -256,7 +256,7 @@ void AppImpl::init_profile() {
 
 void AppImpl::deliver(const std::string& label, const std::string& event, const std::string& payload) {
   for (auto& [l, w] : windows_) {
-    if (!w || (!label.empty() && l != label)) continue;
+    if (!w || (!label.empty() && l != label) || !w->bridge()->hears(event)) continue;
     Q_EMIT w->bridge()->event(QString::fromStdString(event), QString::fromStdString(payload));
   }
 }

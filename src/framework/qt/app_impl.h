@@ -56,7 +56,8 @@ class AppImpl final : public QObject, public App {
   WebWindow* find(const std::string& label) const;
   // Closes a window without asking its page (the page's own "destroy").
   bool destroy_window(const std::string& label);
-  // Delivers an event to one window ("" = all), payload as JSON text.
+  // Delivers an event to one window ("" = all) whose page has a handler for it, payload as JSON
+  // text; pages without one get nothing.
   void deliver(const std::string& label, const std::string& event, const std::string& payload);
   // Events a page (`watcher`) listens for about a window (`target`, often its own): kept so a
   // close can be handed to the pages that follow it first.

@@ -28,6 +28,7 @@
 #include "framework/qt/operations.h"
 #include "framework/qt/ipc_bridge.h"
 #include "framework/qt/scheme_handler.h"
+#include "framework/qt/translations.h"
 #include "framework/qt/web_window.h"
 #include "platform/exe_path.h"
 #include "platform/user_dirs.h"
@@ -88,6 +89,7 @@ std::variant<int, std::string> AppBuilder::run(AppContext context, int argc, cha
   register_schemes();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qt_app(argc, argv);
+  load_toolkit_translations(qt_app);
   QApplication::setQuitOnLastWindowClosed(false);  // the program ends when no window remains
   QApplication::setApplicationName(QString::fromStdString(context.config.identifier));
   QApplication::setApplicationVersion(QString::fromStdString(context.config.version));

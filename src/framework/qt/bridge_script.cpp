@@ -8,11 +8,13 @@ namespace lanvora::framework {
 namespace {
 
 // window.__ipc: invoke(name, args) -> Promise, listen(event, handler) -> unlisten.
-// Calls made before the channel is up wait in a queue.
+// The native side sends the page only the events it has handlers for: the first handler of an
+// event tells it so, the removal of the last one takes it back. Calls and these notes made before
+// the channel is up wait in a queue, in their order.
 constexpr const char* kBootstrap = R"JS(
 (function () {
   if (window.location.origin !== '%ORIGIN%' || window.__ipc) return;
-  var bridge = null, queue = [], nextId = 1, pending = {}, listeners = {};
+  var bridge = null, queue = [], nextId = 1, pending = {}, listeners = Object.create(null);
   function toBase64(bytes) {
     var s = '';
     for (var i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
@@ -30,6 +32,9 @@ constexpr const char* kBootstrap = R"JS(
     bridge.invoke(id, String(name), text, bytes, function (now) {
       if (now) onResponse(id, now.charAt(0) === 't', now.slice(1));
     });
+  }
+  function later(fn) {
+    if (bridge) fn(); else queue.push(fn);
   }
   function onResponse(id, ok, json) {
     var p = pending[id];
@@ -51,15 +56,23 @@ constexpr const char* kBootstrap = R"JS(
       return new Promise(function (resolve, reject) {
         var id = nextId++;
         pending[id] = { resolve: resolve, reject: reject };
-        if (bridge) send(id, name, args); else queue.push([id, name, args]);
+        later(function () { send(id, name, args); });
       });
     },
     listen: function (event, handler) {
-      (listeners[event] = listeners[event] || []).push(handler);
+      event = String(event);
+      var list = listeners[event] = listeners[event] || [];
+      list.push(handler);
+      if (list.length === 1) later(function () { bridge.hear(event); });
       return function () {
         var list = listeners[event] || [];
         var i = list.indexOf(handler);
-        if (i >= 0) list.splice(i, 1);
+        if (i < 0) return;
+        list.splice(i, 1);
+        if (list.length === 0) {
+          delete listeners[event];
+          later(function () { bridge.unhear(event); });
+        }
       };
     }
   };
@@ -111,7 +124,7 @@ constexpr const char* kBootstrap = R"JS(
     bridge.documentStarted();
     bridge.response.connect(onResponse);
     bridge.event.connect(onEvent);
-    queue.splice(0).forEach(function (c) { send(c[0], c[1], c[2]); });
+    queue.splice(0).forEach(function (fn) { fn(); });
   });
 })();
 )JS";

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace lanvora::framework {
@@ -40,8 +41,14 @@ class IpcBridge : public QObject {
   // Called by each new document of the page as its bridge comes up (a load, a reload, a page
   // brought back after its renderer ended): what the old document listened for is gone.
   Q_INVOKABLE void documentStarted() {
+    heard_.clear();
     if (document_started_) document_started_(this);
   }
+  // The page has its first handler of `name` / has dropped its last one. Only events the page
+  // has a handler for are sent to it.
+  Q_INVOKABLE void hear(const QString& name) { heard_.insert(name.toStdString()); }
+  Q_INVOKABLE void unhear(const QString& name) { heard_.erase(name.toStdString()); }
+  bool hears(const std::string& name) const { return heard_.count(name) != 0; }
   void on_document_started(std::function<void(IpcBridge*)> fn) { document_started_ = std::move(fn); }
 
  Q_SIGNALS:
@@ -52,6 +59,7 @@ class IpcBridge : public QObject {
   std::string label_;
   InvokeFn invoke_;
   std::function<void(IpcBridge*)> document_started_;
+  std::unordered_set<std::string> heard_;
   int current_ = 0;  // the id of the call being made; 0 between calls
   QString immediate_;
 };

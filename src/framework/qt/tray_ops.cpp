@@ -146,6 +146,11 @@ void register_tray_operations(AppImpl& app) {
     c.responder.resolve({{"rid", resource_of(app, *state, id)}, {"id", id}});
   });
 
+  // Whether a tray host (a panel that shows the icons) runs now: asked live, since a panel may
+  // start or end while the program runs. Without one an icon exists but cannot be seen or clicked.
+  app.registry().add("tray:host_available",
+                     [](PluginCall& c) { c.responder.resolve(QSystemTrayIcon::isSystemTrayAvailable()); });
+
   app.registry().add("tray:remove_by_id", [&app, state](PluginCall& c) {
     auto id = arg_string(c.args, "id");
     auto it = id ? app.trays().find(*id) : app.trays().end();

@@ -148,11 +148,14 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, Ipc
   if (config.transparent) page->setBackgroundColor(Qt::transparent);
   {
     // The page's own window label, known before its scripts run (window.__ipcWindow.label).
+    // The toolkit may run a page's creation scripts twice in one document (a window opened again
+    // under a label it had before): the label is defined by the first run only.
     QWebEngineScript meta;
     meta.setName(QStringLiteral("ipc-window"));
     meta.setSourceCode(QString::fromStdString(
         "if (window.location.origin === '" + std::string(kAppOrigin) +
-        "') Object.defineProperty(window, '__ipcWindow', { value: Object.freeze({ label: " +
+        "' && !Object.prototype.hasOwnProperty.call(window, '__ipcWindow')) Object.defineProperty(window, "
+        "'__ipcWindow', { value: Object.freeze({ label: " +
         nlohmann::json(config.label).dump() + " }) });"));
     meta.setInjectionPoint(QWebEngineScript::DocumentCreation);
     meta.setWorldId(QWebEngineScript::MainWorld);
