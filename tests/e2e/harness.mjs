@@ -10,8 +10,10 @@ import CDP from 'chrome-remote-interface'
 export const BIN = process.env.LANVORA_BIN
 export const SCREENSHOTS = process.env.LANVORA_SCREENSHOTS || os.tmpdir()
 export const FIXTURES = process.env.LANVORA_FIXTURES || path.resolve(import.meta.dirname, '../fixtures')
-// The stand-in for a desktop panel's tray host (Xvfb has none).
-export const TRAY_HOST = process.env.LANVORA_TRAY_HOST
+// The stand-in for a desktop panel's tray host (Xvfb has none); by default the one built beside
+// the launcher, when there is one.
+const builtTrayHost = BIN && path.resolve(path.dirname(BIN), '../tests/e2e/tray-host-stand-in')
+export const TRAY_HOST = process.env.LANVORA_TRAY_HOST || (builtTrayHost && fs.existsSync(builtTrayHost) ? builtTrayHost : undefined)
 
 // An error that ends a wait at once (the launcher is gone, waiting longer cannot help).
 export class FatalError extends Error {}
@@ -87,9 +89,10 @@ async function startXvfb() {
   return { proc, display }
 }
 
-// A tray host on `display`, once it owns the tray.
+// A tray host on `display`, once it owns the tray; none when no stand-in was built (the tests of
+// the tray host then fail on its absence, other runs go on without one).
 async function startTrayHost(display) {
-  if (!TRAY_HOST) throw new Error('LANVORA_TRAY_HOST names no tray host stand-in')
+  if (!TRAY_HOST) return undefined
   const proc = spawn(TRAY_HOST, [], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'inherit'] })
   await new Promise((resolve, reject) => {
     let text = ''
