@@ -133,21 +133,23 @@ describe('interface foundation', () => {
     }
   })
 
-  test('the main window draws its Chinese text with a CJK font', async () => {
+  test('the main window draws Chinese text with a CJK font and emoji with a colour emoji font', async () => {
     await main.screenshot('foundation-ui-main')
-    await main.eval(`(() => {
-      const p = document.createElement('p')
-      p.id = 'cjk-probe'
-      p.textContent = '虚拟组网联机'
-      p.style.cssText = 'position:fixed;left:0;top:0;font-size:32px;background:#fff;color:#000'
-      document.body.appendChild(p)
-    })()`)
     await main.client.DOM.enable()
     await main.client.CSS.enable()
-    const { root } = await main.client.DOM.getDocument()
-    const { nodeId } = await main.client.DOM.querySelector({ nodeId: root.nodeId, selector: '#cjk-probe' })
-    const { fonts } = await main.client.CSS.getPlatformFontsForNode({ nodeId })
-    assert.ok(fonts.some((f) => /CJK/i.test(f.familyName) && f.glyphCount >= 6), JSON.stringify(fonts))
-    await main.eval(`document.getElementById('cjk-probe').remove()`)
+    for (const [text, family, glyphs] of [['虚拟组网联机', /CJK/i, 6], ['玩家🎮🙂', /Emoji/i, 2]]) {
+      await main.eval(`(() => {
+        const p = document.createElement('p')
+        p.id = 'font-probe'
+        p.textContent = ${JSON.stringify(text)}
+        p.style.cssText = 'position:fixed;left:0;top:0;font-size:32px;background:#fff;color:#000'
+        document.body.appendChild(p)
+      })()`)
+      const { root } = await main.client.DOM.getDocument()
+      const { nodeId } = await main.client.DOM.querySelector({ nodeId: root.nodeId, selector: '#font-probe' })
+      const { fonts } = await main.client.CSS.getPlatformFontsForNode({ nodeId })
+      assert.ok(fonts.some((f) => family.test(f.familyName) && f.glyphCount >= glyphs), `${text}: ${JSON.stringify(fonts)}`)
+      await main.eval(`document.getElementById('font-probe').remove()`)
+    }
   })
 })
