@@ -24,8 +24,8 @@ describe('core control from the page', () => {
     await launcher?.stop()
   })
 
-  test('run_command emits the id, the echoed arguments and each line in order; stop_command ends it', async () => {
-    await page.eval(`window.__seen = []; ['thread-id', 'command-output'].forEach(e =>
+  test('run_command emits the id, the echoed arguments and each line in order; stop_command ends it, and its end comes last', async () => {
+    await page.eval(`window.__seen = []; ['thread-id', 'command-output', 'command-exit'].forEach(e =>
       window.__ipc.listen(e, m => window.__seen.push([m.event, m.payload])))`)
     assert.deepEqual(await page.invoke('run_command', { args: ['--network-name', 'room 1'] }), { ok: true, value: null })
     const seen = await waitFor(async () => {
@@ -44,6 +44,27 @@ describe('core control from the page', () => {
     assert.deepEqual(await page.invoke('stop_command', { child_id: pid }), { ok: true, value: null })
     await waitFor(() => !fs.existsSync(`/proc/${pid}`) || fs.readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z'),
       { what: 'the core to end' })
+    const ended = await waitFor(async () => {
+      const s = await page.eval('window.__seen')
+      return s.length >= 5 ? s : null
+    }, { what: 'the end event' })
+    assert.deepEqual(ended.slice(4), [['command-exit', { pid, code: null, signal: 9 }]])
+  })
+
+  test('a core that cannot be started sends only its end event, with the reason', async () => {
+    fs.renameSync(core(), `${core()}.away`)
+    try {
+      await page.eval(`window.__failed = []; ['thread-id', 'command-exit'].forEach(e =>
+        window.__ipc.listen(e, m => window.__failed.push([m.event, m.payload])))`)
+      assert.deepEqual(await page.invoke('run_command', { args: ['-x'] }), { ok: true, value: null })
+      const seen = await waitFor(async () => {
+        const s = await page.eval('window.__failed')
+        return s.length ? s : null
+      }, { what: 'the end event of the failed start' })
+      assert.deepEqual(seen, [['command-exit', { pid: 0, code: null, signal: null, error: 'No such file or directory (os error 2)' }]])
+    } finally {
+      fs.renameSync(`${core()}.away`, core())
+    }
   })
 
   test('is_server true picks the relay-server events; a text is an argument error', async () => {
