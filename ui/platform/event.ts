@@ -1,6 +1,7 @@
 // Events between the interface's windows and from the native side. A handler lives in this page
-// (window.__ipc.listen); `event:listen` tells the native side which events the page follows, and
-// about which window, so that a close can wait for the page that follows it.
+// (window.__ipc.listen), and the bridge tells the native side which event names the page has
+// handlers for: only those are sent to it. `event:listen` tells the native side, besides, about
+// which window the page follows an event, so that a close can wait for the page that follows it.
 import { invoke, listen as bridgeListen, type UnlistenFn } from './ipc'
 
 export type { UnlistenFn }
