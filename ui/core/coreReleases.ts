@@ -56,5 +56,20 @@ export function checkSelectedCore(data: string, coreVersion: string, prefix: str
   return { install: true, url, fileName, message: `变更为 -> ${version}` }
 }
 
+/** The reason a native call gave up with, as text: a rejection's text or an error's message. */
+export function failureReason(reason: unknown): string {
+  const text = reason instanceof Error ? reason.message : typeof reason === 'string' ? reason : ''
+  return text.trim() || '未知错误'
+}
+
+/** The notice of an installation that failed on the way (download or extraction). */
+export const installFailedMessage = (reason: unknown) => `内核安装失败: ${failureReason(reason)}`
+
+/** The notice of a download whose writing failed; the native side names the write error. */
+export function writeFailedMessage(reason: unknown): string {
+  const text = typeof reason === 'string' ? reason.trim() : ''
+  return text ? `发生错误，请重试: ${text}` : '发生错误，请重试'
+}
+
 /** Where the download accelerator publishes its current address (a setting; an example host here). */
 export const ACCELERATOR_PAGE_URL = 'https://accel.example.invalid/address'

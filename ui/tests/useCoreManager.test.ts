@@ -63,19 +63,41 @@ describe('core manager', () => {
     expect(document.body.textContent).toContain(message)
   })
 
-  it('a download error resets the bar', async () => {
-    const { ipc, made: cores, store } = inScope({
+  it('a write error resets the bar and names the error', async () => {
+    const { ipc, made: cores } = inScope({
       get_core_version: '',
       download_lanvora_zip: () => new Promise(() => {}),
     }, () => useCoreManager(async () => {}))
-    store.githubFastUrl = ''
     cores.dialog.data = file('2.4.6')
     cores.installSelectedCore()
     await flushPromises()
     ipc.emit('download_core_progress', [500, 1000])
-    ipc.emit('download_core_progress_error', null)
+    ipc.emit('download_core_progress_error', 'No space left on device')
     expect([cores.update.value, cores.progress.percent]).toEqual([false, 0])
-    expect(document.body.textContent).toContain('发生错误，请重试')
+    expect(document.body.textContent).toContain('发生错误，请重试: No space left on device')
+  })
+
+  it.each([
+    ['a refused download', 'error to download lanvora url'],
+    ['a zip that does not unpack', 'failed to open zip archive'],
+  ])('%s shows its reason and the version is read again', async (_, reason) => {
+    const { ipc, made: cores } = inScope({
+      get_core_version: '',
+      download_lanvora_zip: () => Promise.reject(reason),
+    }, () => useCoreManager(async () => {}))
+    cores.dialog.data = file('2.4.6')
+    await cores.installSelectedCore()
+    expect(document.body.textContent).toContain(`内核安装失败: ${reason}`)
+    // Before the check, and once more after the failure.
+    expect(ipc.argsOf('get_core_version')).toHaveLength(2)
+    expect(cores.update.value).toBe(false)
+  })
+
+  it('the default settings download from the release address itself', async () => {
+    const { ipc, made: cores } = inScope({ get_core_version: '', download_lanvora_zip: null }, () => useCoreManager(async () => {}))
+    cores.dialog.data = file('2.4.6')
+    await cores.installSelectedCore()
+    expect(ipc.argsOf('download_lanvora_zip')[0]).toMatchObject({ download_url: 'https://h/lanvora-linux-x86_64-v2.4.6.zip' })
   })
 
   it.each([
