@@ -156,3 +156,21 @@ describe('IPv6 dialog', () => {
     expect(store.config.ipv6).toBe(stored)
   })
 })
+
+describe('typed servers', () => {
+  it.each([
+    ['garbage server <b>x</b>', [], '服务器地址格式不正确: garbage server <b>x</b>'],
+    ['http://h:1', [], '服务器地址格式不正确: http://h:1'],
+    ['h:99999', [], '服务器地址格式不正确: h:99999'],
+    ['TCP://h:1', ['h:1'], null],
+    ['udp:\\\\h:2', ['h:2'], null],
+  ])('%j: kept %j', (typed, kept, message) => {
+    const { made: form, store } = inScope({}, () => useMainForm(() => false))
+    store.basePeers = ['a:1']
+    store.config.serverUrl = ['a:1', typed]
+    form.onServerSelectionChange()
+    expect(store.config.serverUrl).toEqual(['a:1', ...kept])
+    expect(store.basePeers).toEqual(['a:1', ...kept])
+    if (message) expect(document.body.textContent).toContain(message)
+  })
+})
