@@ -4,7 +4,7 @@
 import { ElMessageBox } from 'element-plus'
 import { reactive } from 'vue'
 import { awaitTo, isValidFileName } from '~/core/helpers'
-import { decodeShared, importedRoom, roomShareText, savedRoomContent, savedRoomPatch } from '~/core/roomShare'
+import { decodeShared, importedRoom, roomShareText, savedRoomContent, savedRoomPatch, ShareDecodeError } from '~/core/roomShare'
 import * as clipboard from '~/platform/clipboard'
 import * as fs from '~/platform/fs'
 import { BaseDirectory, join, resourceDir } from '~/platform/path'
@@ -67,7 +67,9 @@ export async function importRoom(): Promise<void> {
   try {
     room = importedRoom(decodeShared(importDialog.data), store.basePeers)
   } catch (e) {
+    // The dialog stays open with the text, so it can be pasted again.
     console.error('导入分享:', e)
+    notify.error(`导入失败: ${e instanceof ShareDecodeError ? e.message : '无法读取分享内容'}`)
     return
   }
   store.$patch({ config: room.config, basePeers: room.basePeers })

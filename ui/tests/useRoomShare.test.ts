@@ -116,10 +116,11 @@ describe('importRoom', () => {
   })
 
   it.each([
-    ['not confirmed', encodeShared({ config: { networkName: 'n' } }), CANCEL],
-    ['not Base64', '这不是分享文本', CONFIRM],
-    ['without config', encodeShared({ other: 1 }), CONFIRM],
-  ])('changes nothing when %s', async (_, data, answer) => {
+    ['not confirmed', encodeShared({ config: { networkName: 'n' } }), CANCEL, null],
+    ['not Base64', '这不是分享文本', CONFIRM, '导入失败: 不是Base64编码的文本'],
+    ['without config', encodeShared({ other: 1 }), CONFIRM, '导入失败: 没有联机配置(config)'],
+    ['empty', '', CONFIRM, '导入失败: 内容为空'],
+  ])('changes nothing when %s, and says why', async (_, data, answer, message) => {
     const store = start()
     ui.confirmBox.mockResolvedValueOnce(answer)
     Object.assign(importDialog, { visible: true, data })
@@ -127,7 +128,17 @@ describe('importRoom', () => {
     await importRoom()
     expect(JSON.stringify(store.$state)).toBe(before)
     expect(importDialog.visible).toBe(true)
-    expect(Object.values(ui.notify).every(f => f.mock.calls.length === 0)).toBe(true)
+    expect(ui.notify.success).not.toHaveBeenCalled()
+    if (message) expect(ui.notify.error).toHaveBeenCalledWith(message)
+    else expect(ui.notify.error).not.toHaveBeenCalled()
+  })
+
+  it('keeps the selected servers when the text holds a server list of another type', async () => {
+    const store = start()
+    store.config.serverUrl = ['mine:1']
+    Object.assign(importDialog, { visible: true, data: encodeShared({ config: { serverUrl: { a: 1 }, networkName: 'n' } }) })
+    await importRoom()
+    expect([store.config.serverUrl, store.config.networkName]).toEqual([['mine:1'], 'n'])
   })
 })
 
