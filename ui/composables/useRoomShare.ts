@@ -15,6 +15,10 @@ import { confirmBox, confirmDangerBox } from './confirm'
 import { notify } from './message'
 
 export const SAVED_ROOMS_DIR = 'lanvora/config/.admin/'
+const CONFIG_DIR = 'lanvora/config/'
+// Room names, servers and game paths are this account's own, as the stored settings are.
+const SAVED_ROOMS_DIR_MODE = 0o700
+const SAVED_ROOM_MODE = 0o600
 const base = { baseDir: BaseDirectory.Resource }
 
 export interface SavedRoomEntry {
@@ -77,11 +81,18 @@ export async function importRoom(): Promise<void> {
   importDialog.visible = false
 }
 
-/** Creates the saved-room folder when it is missing; false (logged) when that fails. */
+/**
+ * Creates the saved-room folder, readable by this account only, when it is missing; false (logged)
+ * when that fails. The parents are made first, since a folder made with them takes no mode.
+ */
 async function ensureSavedRoomsDir(): Promise<boolean> {
   const [err] = await awaitTo(
     (async () => {
-      if (!(await fs.exists(SAVED_ROOMS_DIR, base))) await fs.mkdir(SAVED_ROOMS_DIR, { ...base, recursive: true })
+      if (await fs.exists(SAVED_ROOMS_DIR, base)) return
+      await fs.mkdir(CONFIG_DIR, { ...base, recursive: true })
+      await fs.mkdir(SAVED_ROOMS_DIR, { ...base, mode: SAVED_ROOMS_DIR_MODE }).catch(async (e) => {
+        if (!(await fs.exists(SAVED_ROOMS_DIR, base))) throw e // made by another window meanwhile is fine
+      })
     })(),
   )
   if (err) console.error(`${SAVED_ROOMS_DIR}:`, err)
@@ -124,7 +135,8 @@ export async function saveRoom(): Promise<void> {
     const [cancelled] = await confirmBox('配置名已存在，是否覆盖?', '提示')
     if (cancelled) return
   }
-  const [err] = await awaitTo(fs.writeTextFile(path, content, base))
+  // A new file replaces the old one whole, so a file saved before with wider access loses it.
+  const [err] = await awaitTo(fs.writeTextFileAtomic(path, content, { ...base, mode: SAVED_ROOM_MODE }))
   if (err) {
     console.error('保存失败:', err)
     notify.error('保存失败')

@@ -46,6 +46,10 @@ function start(answers: Record<string, unknown> = {}) {
     'fs:exists': ({ path }: { path: string }) => files.has(path),
     'fs:mkdir': ({ path }: { path: string }) => void files.set(path, ''),
     'fs:write_text_file': ({ path, contents }: { path: string; contents: string }) => void files.set(path, contents),
+    'fs:rename': ({ oldPath, newPath }: { oldPath: string; newPath: string }) => {
+      files.set(newPath, files.get(oldPath)!)
+      files.delete(oldPath)
+    },
     'fs:read_file': ({ path }: { path: string }) =>
       files.has(path) ? Array.from(new TextEncoder().encode(files.get(path))) : new Error(`no file ${path}`),
     'fs:read_dir': ({ path }: { path: string }) =>
