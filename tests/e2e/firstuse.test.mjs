@@ -54,6 +54,14 @@ function type(page, selector, value) {
 
 const untilText = (page, part) => waitFor(async () => (await page.eval('document.body.innerText')).includes(part), { what: js(part) })
 
+// Until the notices of an earlier step have gone, so the next pictures show only their own; a
+// window that is not drawn keeps them, and the step then goes on with them.
+const noticesGone = (page) => waitFor(() => page.eval(`!document.querySelector('.el-message')`), { timeout: 10000, what: 'no notice' })
+  .catch(() => {})
+
+// Until no transition runs, so a picture shows the window as it settles.
+const settled = (page) => waitFor(() => page.eval(`document.getAnimations().every(a => a.playState !== 'running')`), { what: 'no transition' })
+
 /** Pictures of the window in the light and in the dark theme. */
 async function pictures(page, name) {
   const scheme = (mode) => page.eval(`(() => {
@@ -61,9 +69,11 @@ async function pictures(page, name) {
     window.dispatchEvent(new StorageEvent('storage', { key: 'vueuse-color-scheme', newValue: ${js(mode)}, storageArea: localStorage }))
     return true
   })()`)
+  await settled(page)
   await page.screenshot(`${name}-light`)
   await scheme('dark')
   await waitFor(() => page.eval(`document.documentElement.classList.contains('dark')`), { what: 'the dark theme' })
+  await settled(page)
   await page.screenshot(`${name}-dark`)
   await scheme('light')
   await waitFor(async () => !(await page.eval(`document.documentElement.classList.contains('dark')`)), { what: 'the light theme' })
@@ -153,6 +163,7 @@ describe('first use', () => {
 
   test('a failing download shows its reason, and the version is read again', async () => {
     const main = app.main
+    await noticesGone(main)
     await click(main, '.el-dialog .el-select__wrapper')
     await click(main, '.el-select-dropdown__item', 'v0.9.0')
     await click(main, '.el-dialog__footer button', '安装选中内核')
@@ -166,6 +177,7 @@ describe('first use', () => {
 
   test('a fixed address the core cannot read refuses the join, and no core starts', async () => {
     const main = app.main
+    await noticesGone(main)
     await click(main, '.el-switch', '动态V4')
     await type(main, '.index-ipv4 input', 'abc')
     await untilText(main, '有误')
@@ -193,6 +205,7 @@ describe('first use', () => {
 
   test('a broken share text shows 导入失败 with the reason and keeps the dialog open', async () => {
     const main = app.main
+    await noticesGone(main)
     await click(main, '.index-actions button', '分享/导入')
     await click(main, '.el-dropdown-menu__item', '导入联机配置')
     // A share text cut short: its JSON ends in the middle.

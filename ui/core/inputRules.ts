@@ -4,7 +4,7 @@
 // message for a refused value and null for an accepted one.
 import { isIPv6 } from 'is-ip'
 
-export const IPV4_MESSAGE = 'IPv4地址格式不正确，应为如 10.126.126.1 或 10.126.126.1/24 的地址'
+export const IPV4_MESSAGE = 'IPv4地址格式不正确，例如 10.126.126.1 或 10.126.126.1/24'
 export const PORT_MESSAGE = '端口应为1-65535之间的数字'
 export const serverMessage = (entry: string) => `服务器地址格式不正确: ${entry}，应为 协议://主机:端口 或 主机:端口`
 
