@@ -90,7 +90,7 @@ export function useCoreManager(stopConnection: () => Promise<void>) {
     } catch (e) {
       // A download that was refused or cut short, or a zip that did not unpack.
       console.error('内核安装失败:', e)
-      notify.error(installFailedMessage(e))
+      notify.error(installFailedMessage(e, store.githubFastUrl))
     } finally {
       // Whatever happened, the window shows the core that is in place now.
       await refreshCoreVersion()

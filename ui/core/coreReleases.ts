@@ -62,8 +62,14 @@ export function failureReason(reason: unknown): string {
   return text.trim() || '未知错误'
 }
 
-/** The notice of an installation that failed on the way (download or extraction). */
-export const installFailedMessage = (reason: unknown) => `内核安装失败: ${failureReason(reason)}`
+/**
+ * The notice of an installation that failed on the way (download or extraction). Through a
+ * download accelerator the accelerator is the likelier cause, so the notice points to it.
+ */
+export function installFailedMessage(reason: unknown, prefix: string): string {
+  const hint = prefix ? '，请检查github下载加速地址' : ''
+  return `内核安装失败: ${failureReason(reason)}${hint}`
+}
 
 /** The notice of a download whose writing failed; the native side names the write error. */
 export function writeFailedMessage(reason: unknown): string {

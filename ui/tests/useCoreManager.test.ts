@@ -78,16 +78,18 @@ describe('core manager', () => {
   })
 
   it.each([
-    ['a refused download', 'error to download lanvora url'],
-    ['a zip that does not unpack', 'failed to open zip archive'],
-  ])('%s shows its reason and the version is read again', async (_, reason) => {
-    const { ipc, made: cores } = inScope({
+    ['a refused download', 'error to download lanvora url', '', ''],
+    ['a zip that does not unpack', 'failed to open zip archive', '', ''],
+    ['a download through an accelerator', 'error to download lanvora url', 'https://mirror.example/', '，请检查github下载加速地址'],
+  ])('%s shows its reason and the version is read again', async (_, reason, prefix, hint) => {
+    const { ipc, made: cores, store } = inScope({
       get_core_version: '',
       download_lanvora_zip: () => Promise.reject(reason),
     }, () => useCoreManager(async () => {}))
+    store.githubFastUrl = prefix
     cores.dialog.data = file('2.4.6')
     await cores.installSelectedCore()
-    expect(document.body.textContent).toContain(`内核安装失败: ${reason}`)
+    expect(document.body.textContent).toContain(`内核安装失败: ${reason}${hint}`)
     // Before the check, and once more after the failure.
     expect(ipc.argsOf('get_core_version')).toHaveLength(2)
     expect(cores.update.value).toBe(false)
