@@ -1,7 +1,10 @@
 // The installed core's version, the core releases on offer and their installation with a progress
 // bar, and the notice of a newer launcher.
 import { computed, onScopeDispose, reactive, ref } from 'vue'
-import { checkSelectedCore, coreUpdateAvailable as updateAvailable, installableRows, progressPercent, releaseOptionValue, type ReleaseAssetRow } from '~/core/coreReleases'
+import {
+  checkSelectedCore, coreUpdateAvailable as updateAvailable, installableRows, installFailedMessage, progressPercent,
+  releaseOptionValue, writeFailedMessage, type ReleaseAssetRow,
+} from '~/core/coreReleases'
 import { launcherUpdateAvailable as launcherNewer, shownCoreVersion } from '~/core/versions'
 import { CoreEvent, downloadLanvoraZip, fetchGameReleases, fetchLanvoraList, getCoreVersion, type DownloadProgress } from '~/platform/coreControl'
 import { BaseDirectory, mkdir } from '~/platform/fs'
@@ -58,11 +61,11 @@ export function useCoreManager(stopConnection: () => Promise<void>) {
         progress.sum += Number(p[0]) || 0
         progress.percent = progressPercent(progress.sum, Number(p[1]))
       }),
-      subscribe(CoreEvent.DownloadProgressError, () => {
+      subscribe<string>(CoreEvent.DownloadProgressError, (reason) => {
         update.value = false
         progress.percent = 0
         progress.sum = 0
-        notify.error('发生错误，请重试')
+        notify.error(writeFailedMessage(reason))
       }),
     ]
   }
@@ -84,10 +87,13 @@ export function useCoreManager(stopConnection: () => Promise<void>) {
         followProgress()
         await downloadLanvoraZip(choice.url, choice.fileName)
       }
-      await refreshCoreVersion()
     } catch (e) {
-      console.error(e)
+      // A download that was refused or cut short, or a zip that did not unpack.
+      console.error('内核安装失败:', e)
+      notify.error(installFailedMessage(e, store.githubFastUrl))
     } finally {
+      // Whatever happened, the window shows the core that is in place now.
+      await refreshCoreVersion()
       update.value = false
     }
   }

@@ -3,6 +3,7 @@
 import { isIPv6 } from 'is-ip'
 import { reactive } from 'vue'
 import { ipv4Copy } from '~/core/addressCopy'
+import { serverAddressProblem } from '~/core/inputRules'
 import { onServerSelectionChange as reselect, removeBasePeer as withoutPeer } from '~/core/serverSelection'
 import { autostartIsEnabled, spawnAutostart } from '~/platform/autostart'
 import { copyText } from '~/composables/clipboardText'
@@ -14,11 +15,21 @@ export function useMainForm(isStart: () => boolean) {
   const store = useMainStore()
   const ipv6Dialog = reactive({ visible: false })
 
+  /**
+   * Takes typed protocol prefixes to the protocol selection and typed servers into the offer. A
+   * server the core could not read is dropped from the selection with a message, and a typed one
+   * is not offered.
+   */
   function onServerSelectionChange() {
+    const offered = new Set(store.basePeers)
     const next = reselect({ serverUrl: store.config.serverUrl, protocol: store.config.protocol, basePeers: store.basePeers })
-    store.config.serverUrl = next.serverUrl
+    const problems = new Map(next.serverUrl.map(s => [s, serverAddressProblem(s.replace(/\\/g, '/'))]))
+    const refused = [...problems].find(([, p]) => p !== null)
+    if (refused) notify.error(refused[1]!)
+    const usable = (s: string) => !problems.get(s)
+    store.config.serverUrl = next.serverUrl.filter(usable)
     store.config.protocol = next.protocol
-    store.basePeers = next.basePeers
+    store.basePeers = next.basePeers.filter(s => offered.has(s) || usable(s))
   }
 
   function removeBasePeer(entry: string) {

@@ -4,7 +4,7 @@
 import { ElMessageBox } from 'element-plus'
 import { reactive } from 'vue'
 import { awaitTo, isValidFileName } from '~/core/helpers'
-import { decodeShared, importedRoom, roomShareText, savedRoomContent, savedRoomPatch } from '~/core/roomShare'
+import { decodeShared, importedRoom, roomShareText, savedRoomContent, savedRoomPatch, ShareDecodeError } from '~/core/roomShare'
 import * as clipboard from '~/platform/clipboard'
 import * as fs from '~/platform/fs'
 import { BaseDirectory, join, resourceDir } from '~/platform/path'
@@ -15,6 +15,10 @@ import { confirmBox, confirmDangerBox } from './confirm'
 import { notify } from './message'
 
 export const SAVED_ROOMS_DIR = 'lanvora/config/.admin/'
+const CONFIG_DIR = 'lanvora/config/'
+// Room names, servers and game paths are this account's own, as the stored settings are.
+const SAVED_ROOMS_DIR_MODE = 0o700
+const SAVED_ROOM_MODE = 0o600
 const base = { baseDir: BaseDirectory.Resource }
 
 export interface SavedRoomEntry {
@@ -67,7 +71,9 @@ export async function importRoom(): Promise<void> {
   try {
     room = importedRoom(decodeShared(importDialog.data), store.basePeers)
   } catch (e) {
+    // The dialog stays open with the text, so it can be pasted again.
     console.error('导入分享:', e)
+    notify.error(`导入失败: ${e instanceof ShareDecodeError ? e.message : '无法读取分享内容'}`)
     return
   }
   store.$patch({ config: room.config, basePeers: room.basePeers })
@@ -75,11 +81,18 @@ export async function importRoom(): Promise<void> {
   importDialog.visible = false
 }
 
-/** Creates the saved-room folder when it is missing; false (logged) when that fails. */
+/**
+ * Creates the saved-room folder, readable by this account only, when it is missing; false (logged)
+ * when that fails. The parents are made first, since a folder made with them takes no mode.
+ */
 async function ensureSavedRoomsDir(): Promise<boolean> {
   const [err] = await awaitTo(
     (async () => {
-      if (!(await fs.exists(SAVED_ROOMS_DIR, base))) await fs.mkdir(SAVED_ROOMS_DIR, { ...base, recursive: true })
+      if (await fs.exists(SAVED_ROOMS_DIR, base)) return
+      await fs.mkdir(CONFIG_DIR, { ...base, recursive: true })
+      await fs.mkdir(SAVED_ROOMS_DIR, { ...base, mode: SAVED_ROOMS_DIR_MODE }).catch(async (e) => {
+        if (!(await fs.exists(SAVED_ROOMS_DIR, base))) throw e // made by another window meanwhile is fine
+      })
     })(),
   )
   if (err) console.error(`${SAVED_ROOMS_DIR}:`, err)
@@ -122,7 +135,8 @@ export async function saveRoom(): Promise<void> {
     const [cancelled] = await confirmBox('配置名已存在，是否覆盖?', '提示')
     if (cancelled) return
   }
-  const [err] = await awaitTo(fs.writeTextFile(path, content, base))
+  // A new file replaces the old one whole, so a file saved before with wider access loses it.
+  const [err] = await awaitTo(fs.writeTextFileAtomic(path, content, { ...base, mode: SAVED_ROOM_MODE }))
   if (err) {
     console.error('保存失败:', err)
     notify.error('保存失败')

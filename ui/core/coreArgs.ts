@@ -1,8 +1,9 @@
 // The core program's command line, built from the settings. The list goes to the core as an
 // argument vector, element by element; no shell ever sees it. A value the user typed that begins
 // with "-" would be read by the core as an option of its own, so such a value is refused with a
-// message instead of being handed over.
+// message instead of being handed over; so is an address, a server or a port the core cannot read.
 import { peerUrls } from './helpers'
+import { ipv4Problem, portProblem, serverAddressProblem } from './inputRules'
 import type { MainState, ServerConfigState } from './settings'
 
 export type BuiltArgs =
@@ -31,6 +32,13 @@ export function settingLines(text: string): string[] {
   return text.trim().split('\n').map(l => l.trim()).filter(l => l !== '')
 }
 
+/** Refuses the value when `rule` has a message for it. */
+function checked(text: string, rule: (text: string) => string | null): string {
+  const problem = rule(text)
+  if (problem !== null) throw new RefusedValue(problem)
+  return text
+}
+
 function refused(e: unknown): BuiltArgs {
   if (e instanceof RefusedValue) return { ok: false, level: 'error', message: e.message }
   throw e
@@ -51,8 +59,12 @@ export function buildClientArgs(state: ClientArgsInput): BuiltArgs {
     if (c.hostname) args.push('--hostname', value('成员名', c.hostname))
     if (c.networkName) args.push('--network-name', value('房间名', c.networkName))
     if (c.networkPassword) args.push('--network-secret', value('房间密码', c.networkPassword))
-    if (c.ipv4) args.push('--ipv4', value('IPv4地址', c.ipv4.trim()))
-    args.push('--peers', ...peerUrls(c.protocol, c.serverUrl.map(s => s.replace(/\\/g, '/')), '://'))
+    const ipv4 = c.ipv4.trim()
+    // An assigned address left from an earlier run is only a hint to the core: one it cannot read
+    // is left out, since the read-only field gives no way to mend it.
+    if (ipv4 && (!c.dhcp || ipv4Problem(ipv4) === null)) args.push('--ipv4', checked(ipv4, ipv4Problem))
+    const servers = c.serverUrl.map(s => checked(s.replace(/\\/g, '/'), serverAddressProblem))
+    args.push('--peers', ...peerUrls(c.protocol, servers, '://'))
     if (c.enableCustomProtocol && c.protocol.includes(c.customProtocol)) {
       args.push('--default-protocol', value('默认协议', c.customProtocol))
     }
@@ -108,7 +120,7 @@ export function buildClientArgs(state: ClientArgsInput): BuiltArgs {
 export function buildServerArgs(server: ServerConfigState): BuiltArgs {
   if (!server.port) server.port = '11010'
   try {
-    const args = ['-l', value('端口', server.port)]
+    const args = ['-l', checked(server.port, portProblem)]
     if (server.relayAllPeerrpc) args.push('--relay-all-peer-rpc')
     if (server.enableWhiteList) {
       args.push('--relay-network-whitelist', ...settingLines(server.serverWhiteList).map(l => value('中转白名单', l)))

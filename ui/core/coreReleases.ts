@@ -56,5 +56,26 @@ export function checkSelectedCore(data: string, coreVersion: string, prefix: str
   return { install: true, url, fileName, message: `变更为 -> ${version}` }
 }
 
+/** The reason a native call gave up with, as text: a rejection's text or an error's message. */
+export function failureReason(reason: unknown): string {
+  const text = reason instanceof Error ? reason.message : typeof reason === 'string' ? reason : ''
+  return text.trim() || '未知错误'
+}
+
+/**
+ * The notice of an installation that failed on the way (download or extraction). Through a
+ * download accelerator the accelerator is the likelier cause, so the notice points to it.
+ */
+export function installFailedMessage(reason: unknown, prefix: string): string {
+  const hint = prefix ? '，请检查github下载加速地址' : ''
+  return `内核安装失败: ${failureReason(reason)}${hint}`
+}
+
+/** The notice of a download whose writing failed; the native side names the write error. */
+export function writeFailedMessage(reason: unknown): string {
+  const text = typeof reason === 'string' ? reason.trim() : ''
+  return text ? `发生错误，请重试: ${text}` : '发生错误，请重试'
+}
+
 /** Where the download accelerator publishes its current address (a setting; an example host here). */
 export const ACCELERATOR_PAGE_URL = 'https://accel.example.invalid/address'

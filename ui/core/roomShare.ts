@@ -77,10 +77,30 @@ export function encodeShared(value: unknown): string {
   return btoa(encodeURIComponent(JSON.stringify(value)))
 }
 
-/** The value of `encodeShared`'s text. Throws when a step fails (Base64, UTF-8, percent sequence, JSON). */
+/** A text that is no share text; its message says which step it failed at, for the user. */
+export class ShareDecodeError extends Error {}
+
+/** `step(input)`, or a `ShareDecodeError` with `reason` when it throws. */
+function stepOf<I, O>(step: (input: I) => O, input: I, reason: string): O {
+  try {
+    return step(input)
+  } catch {
+    throw new ShareDecodeError(reason)
+  }
+}
+
+const utf8 = new TextDecoder('utf-8', { fatal: true })
+
+/**
+ * The value of `encodeShared`'s text. Throws a `ShareDecodeError` when a step fails (empty text,
+ * Base64, UTF-8, percent sequence, JSON).
+ */
 export function decodeShared(text: string): unknown {
-  const ascii = new TextDecoder('utf-8', { fatal: true }).decode(forgivingBase64Decode(text))
-  return JSON.parse(decodeURIComponent(ascii))
+  if (text.trim() === '') throw new ShareDecodeError('内容为空')
+  const bytes = stepOf(forgivingBase64Decode, text, '不是Base64编码的文本')
+  const ascii = stepOf(b => utf8.decode(b), bytes, '内容不是UTF-8文本')
+  const json = stepOf(decodeURIComponent, ascii, '百分号编码有误')
+  return stepOf(JSON.parse, json, '内容不是JSON')
 }
 
 // ---- Value types ----
@@ -126,11 +146,15 @@ export function roomShareText(config: ConfigState): string {
   return encodeShared({ config: shared })
 }
 
-/** A server list as a share text may hold it: a list stays, a text is split at commas, anything else is none. */
-export function serverListOf(value: unknown): string[] {
+/**
+ * A server list as a share text may hold it: a list stays, a text is split at commas, a missing one
+ * is none. A value of any other type is no server list: undefined, and the selection stays.
+ */
+export function serverListOf(value: unknown): string[] | undefined {
+  if (value === undefined) return []
   if (Array.isArray(value)) return value.filter((v): v is string => typeof v === 'string')
   if (typeof value === 'string') return value.split(',')
-  return []
+  return undefined
 }
 
 export interface ImportedRoom {
@@ -140,13 +164,14 @@ export interface ImportedRoom {
   basePeers: string[]
 }
 
-/** What a decoded share text changes. Throws when it holds no `config` object. */
+/** What a decoded share text changes. Throws a `ShareDecodeError` when it holds no `config` object. */
 export function importedRoom(shared: unknown, basePeers: readonly string[]): ImportedRoom {
-  if (!isJsonObject(shared) || !isJsonObject(shared.config)) throw new Error('the share text holds no config')
+  if (!isJsonObject(shared) || !isJsonObject(shared.config)) throw new ShareDecodeError('没有联机配置(config)')
   const source = shared.config
   const serverUrl = serverListOf(source.serverUrl)
   const config = { ...typedFields(defaultState().config, source, ROOM_SHARE_KEYS), serverUrl } as Partial<ConfigState>
-  const peers = [...new Set([...serverUrl, ...basePeers].filter(p => typeof p === 'string' && p.trim() !== ''))]
+  if (serverUrl === undefined) delete config.serverUrl
+  const peers = [...new Set([...(serverUrl ?? []), ...basePeers].filter(p => typeof p === 'string' && p.trim() !== ''))]
   return { config, basePeers: peers }
 }
 

@@ -106,8 +106,11 @@ export const DEFAULT_RELAY_SERVERS: readonly [string, string] = [
   'relay1.example.invalid:11010',
   'relay2.example.invalid:11010',
 ]
-/** Download-accelerator prefix put in front of a release download address; ends in "/". */
-export const DEFAULT_DOWNLOAD_ACCELERATOR = 'https://accel.example.invalid/'
+/**
+ * Download-accelerator prefix put in front of a release download address. None by default: the
+ * release is fetched from its own address, and a user who wants a mirror types one.
+ */
+export const DEFAULT_DOWNLOAD_ACCELERATOR = ''
 /** Invitation page of the community chat group. */
 export const CHAT_GROUP_URL = 'https://chat.example.invalid/lanvora-game'
 /** The project's home page. */

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { buildClientArgs, buildServerArgs, configFileOptions, isListedConfigPath } from '~/core/coreArgs'
+import { IPV4_MESSAGE, PORT_MESSAGE, serverMessage } from '~/core/inputRules'
 import { defaultState, type ConfigState, type MainState, type ServerConfigState } from '~/core/settings'
 
 type Change = Partial<ConfigState> & { top?: Partial<MainState> }
@@ -31,9 +32,10 @@ describe('buildClientArgs', () => {
     ['names and password as stored', { hostname: ' me ', networkName: '房间 1', networkPassword: ' p w ' },
       ['-d', '--hostname', ' me ', '--network-name', '房间 1', '--network-secret', ' p w ', '--peers']],
     ['fixed address trimmed, DHCP off', { dhcp: false, ipv4: ' 10.1.1.1 ' }, ['--ipv4', '10.1.1.1', '--peers']],
-    ['peers: protocols outer, servers inner, backslashes as slashes',
-      { protocol: ['udp', 'tcp'], serverUrl: ['10.0.0.1:11010', 'h\\x:2'] },
-      ['--peers', 'udp://10.0.0.1:11010', 'udp://h/x:2', 'tcp://10.0.0.1:11010', 'tcp://h/x:2', '--default-protocol']],
+    ['peers: protocols outer, servers inner',
+      { protocol: ['udp', 'tcp'], serverUrl: ['10.0.0.1:11010', '[fd00::1]:2'] },
+      ['--peers', 'udp://10.0.0.1:11010', 'udp://[fd00::1]:2', 'tcp://10.0.0.1:11010', 'tcp://[fd00::1]:2', '--default-protocol']],
+    ['fixed address with a prefix length', { dhcp: false, ipv4: '10.126.126.7/24' }, ['--ipv4', '10.126.126.7/24', '--peers']],
     ['no default protocol when it is not selected', { customProtocol: 'ws' }, ['tcp://10.0.0.1:11010', '-l']],
     ['flags without value', { disbleP2p: true }, ['--default-protocol', 'tcp', '--disable-p2p', '-l']],
     ['no listener whatever the listener settings', { disbleListenner: true, enableCustomListener: true },
@@ -65,6 +67,23 @@ describe('buildClientArgs', () => {
 
   it('keeps DHCP and an address from an earlier run independent', () => {
     expect(args(buildClientArgs(clientState({ ipv4: '10.126.126.2' })))).toEqual(expect.arrayContaining(['-d', '--ipv4', '10.126.126.2']))
+  })
+
+  it('leaves out an unreadable address that DHCP left behind, and still builds', () => {
+    const built = args(buildClientArgs(clientState({ ipv4: 'abc' }))) as string[]
+    expect(built.slice(0, 2)).toEqual(['-d', '--peers'])
+  })
+
+  it.each<[string, Change, string]>([
+    ['a fixed address that is no IPv4 address', { dhcp: false, ipv4: 'abc' }, IPV4_MESSAGE],
+    ['a fixed address out of range', { dhcp: false, ipv4: '999.1.1.1' }, IPV4_MESSAGE],
+    ['a fixed IPv6 address', { dhcp: false, ipv4: 'fe80::1' }, IPV4_MESSAGE],
+    ['a server with spaces and markup', { serverUrl: ['10.0.0.1:11010', 'garbage server <b>x</b>'] }, serverMessage('garbage server <b>x</b>')],
+    ['a server with a path', { serverUrl: ['h\\x:2'] }, serverMessage('h/x:2')],
+    ['a server that kept its protocol', { serverUrl: ['tcp://h:1'] }, serverMessage('tcp://h:1')],
+    ['a server without a port', { serverUrl: ['relay.example'] }, serverMessage('relay.example')],
+  ])('refuses %s', (_, change, message) => {
+    expect(buildClientArgs(clientState(change))).toEqual({ ok: false, level: 'error', message })
   })
 
   it('takes valid CIDR lines of the subnet proxy and trims only the stored text', () => {
@@ -128,8 +147,11 @@ describe('buildServerArgs', () => {
     expect(s.port).toBe('11010')
   })
 
+  it.each(['-9', 'abc', '0', '65536', ' 11010'])('refuses the port %j', (port) => {
+    expect(buildServerArgs(serverState({ port }))).toEqual({ ok: false, level: 'error', message: PORT_MESSAGE })
+  })
+
   it.each<[Partial<ServerConfigState>, string]>([
-    [{ port: '-9' }, '端口'],
     [{ serverWhiteList: 'a\n-b' }, '中转白名单'],
     [{ privateNetworkName: ' -n' }, '房间名'],
   ])('refuses %o', (change, label) => {

@@ -161,10 +161,21 @@ describe('quitting and closing', () => {
 })
 
 describe('main form', () => {
-  it('without a core: the version button instead of the version, the start button disabled', async () => {
+  // The tip sits on a wrapper of the start button (stubbed tooltips keep their props as attributes).
+  const startTip = (wrapper: Awaited<ReturnType<typeof mountMain>>['wrapper']) =>
+    wrapper.findAll('el-tooltip-stub').find(t => t.find('.index-start').exists())!
+
+  it('without a core: the version button instead of the version, the start button disabled with a tip', async () => {
     const { wrapper } = await mountMain({ get_core_version: '' })
     expect(wrapper.text()).toContain('获取内核版本')
     expect(wrapper.find('.index-start button').attributes('disabled')).toBeDefined()
+    expect(startTip(wrapper).attributes('content')).toContain('“内核管理”')
+    expect(startTip(wrapper).attributes('disabled')).toBe('false')
+  })
+
+  it('with a core the start button carries no tip', async () => {
+    const { wrapper } = await mountMain()
+    expect(startTip(wrapper).attributes('disabled')).toBe('true')
   })
 
   it('shows the state and the version of an installed core', async () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   ROOM_SHARE_KEYS,
+  ShareDecodeError,
   decodeShared,
   encodeShared,
   forgivingBase64Decode,
@@ -42,17 +43,18 @@ describe('share encoding', () => {
   })
 
   it.each([
-    ['not Base64', '这不是分享文本'],
-    ['a stray "="', 'YW=Jj'],
-    ['three "=" signs', 'YQ==='],
-    ['one character too many', 'YWJjZ'],
-    ['a malformed percent sequence', b64('%7B%22a%22%3A%22%E6%88%22%7D')],
-    ['a bad percent escape', b64('%ZZ')],
-    ['bytes that are no UTF-8', btoa('\xff\xfe')],
-    ['no JSON', b64('not%20json')],
-    ['the empty text', ''],
-  ])('refuses %s', (_, text) => {
-    expect(() => decodeShared(text)).toThrow()
+    ['not Base64', '这不是分享文本', '不是Base64编码的文本'],
+    ['a stray "="', 'YW=Jj', '不是Base64编码的文本'],
+    ['three "=" signs', 'YQ===', '不是Base64编码的文本'],
+    ['one character too many', 'YWJjZ', '不是Base64编码的文本'],
+    ['a malformed percent sequence', b64('%7B%22a%22%3A%22%E6%88%22%7D'), '百分号编码有误'],
+    ['a bad percent escape', b64('%ZZ'), '百分号编码有误'],
+    ['bytes that are no UTF-8', btoa('\xff\xfe'), '内容不是UTF-8文本'],
+    ['no JSON', b64('not%20json'), '内容不是JSON'],
+    ['the empty text', '', '内容为空'],
+    ['only white space', ' \n\t', '内容为空'],
+  ])('refuses %s, saying why', (_, text, reason) => {
+    expect(() => decodeShared(text)).toThrow(new ShareDecodeError(reason))
   })
 
   it('decodes forgiving Base64 to the same bytes as the strict form', () => {
@@ -76,7 +78,8 @@ describe('importedRoom', () => {
     ['a non-finite metric ignored', { netCardMetricValue: Number.NaN }, { serverUrl: [] }],
     ['a server list kept', { serverUrl: ['a:1', 'b:1'] }, { serverUrl: ['a:1', 'b:1'] }],
     ['servers in one text split at commas', { serverUrl: 'a:1,c:2' }, { serverUrl: ['a:1', 'c:2'] }],
-    ['a server of another type gives none', { serverUrl: 7 }, { serverUrl: [] }],
+    ['a server list of another type keeps the selection', { serverUrl: 7, networkName: 'n' }, { networkName: 'n' }],
+    ['no server list empties the selection', { networkName: 'n' }, { networkName: 'n', serverUrl: [] }],
   ])('%s', (_, config, expected) => {
     expect(importedRoom({ config }, peers).config).toEqual(expected)
   })
@@ -91,7 +94,7 @@ describe('importedRoom', () => {
     ['a config that is no object', { config: 'x' }],
     ['no object at all', ['config']],
   ])('refuses a text with %s', (_, shared) => {
-    expect(() => importedRoom(shared, peers)).toThrow()
+    expect(() => importedRoom(shared, peers)).toThrow(new ShareDecodeError('没有联机配置(config)'))
   })
 
   it('takes what a share text of the default settings carries', () => {

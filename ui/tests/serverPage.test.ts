@@ -48,3 +48,21 @@ describe('server page', () => {
     expect([list.disabled, list.value]).toEqual([true, 'ab*'])
   })
 })
+
+describe('server port', () => {
+  it.each([
+    ['abc', true],
+    ['70000', true],
+    ['2000', false],
+    ['', false],
+  ])('%j is marked in the field and refused at start: %s', async (port, refused) => {
+    const { wrapper, ipc } = await mountPage(ServerPage, { label: 'server', state: { serverConfig: { port } } })
+    ipc.emit('server_logs', { log: '', threadId: null })
+    await flushPromises()
+    expect(wrapper.find('.server-port').element.closest('.el-form-item')!.classList.contains('is-error')).toBe(refused)
+    await wrapper.find('.start-stop').trigger('click')
+    await flushPromises()
+    expect(ipc.argsOf('event:emit_to')).toHaveLength(refused ? 0 : 1)
+    expect(document.body.textContent?.includes('端口应为1-65535之间的数字')).toBe(refused)
+  })
+})

@@ -63,19 +63,43 @@ describe('core manager', () => {
     expect(document.body.textContent).toContain(message)
   })
 
-  it('a download error resets the bar', async () => {
-    const { ipc, made: cores, store } = inScope({
+  it('a write error resets the bar and names the error', async () => {
+    const { ipc, made: cores } = inScope({
       get_core_version: '',
       download_lanvora_zip: () => new Promise(() => {}),
     }, () => useCoreManager(async () => {}))
-    store.githubFastUrl = ''
     cores.dialog.data = file('2.4.6')
     cores.installSelectedCore()
     await flushPromises()
     ipc.emit('download_core_progress', [500, 1000])
-    ipc.emit('download_core_progress_error', null)
+    ipc.emit('download_core_progress_error', 'No space left on device')
     expect([cores.update.value, cores.progress.percent]).toEqual([false, 0])
-    expect(document.body.textContent).toContain('发生错误，请重试')
+    expect(document.body.textContent).toContain('发生错误，请重试: No space left on device')
+  })
+
+  it.each([
+    ['a refused download', 'error to download lanvora url', '', ''],
+    ['a zip that does not unpack', 'failed to open zip archive', '', ''],
+    ['a download through an accelerator', 'error to download lanvora url', 'https://mirror.example/', '，请检查github下载加速地址'],
+  ])('%s shows its reason and the version is read again', async (_, reason, prefix, hint) => {
+    const { ipc, made: cores, store } = inScope({
+      get_core_version: '',
+      download_lanvora_zip: () => Promise.reject(reason),
+    }, () => useCoreManager(async () => {}))
+    store.githubFastUrl = prefix
+    cores.dialog.data = file('2.4.6')
+    await cores.installSelectedCore()
+    expect(document.body.textContent).toContain(`内核安装失败: ${reason}${hint}`)
+    // Before the check, and once more after the failure.
+    expect(ipc.argsOf('get_core_version')).toHaveLength(2)
+    expect(cores.update.value).toBe(false)
+  })
+
+  it('the default settings download from the release address itself', async () => {
+    const { ipc, made: cores } = inScope({ get_core_version: '', download_lanvora_zip: null }, () => useCoreManager(async () => {}))
+    cores.dialog.data = file('2.4.6')
+    await cores.installSelectedCore()
+    expect(ipc.argsOf('download_lanvora_zip')[0]).toMatchObject({ download_url: 'https://h/lanvora-linux-x86_64-v2.4.6.zip' })
   })
 
   it.each([
@@ -132,5 +156,23 @@ describe('IPv6 dialog', () => {
     form.confirmIpv6()
     expect(form.ipv6Dialog.visible).toBe(!closes)
     expect(store.config.ipv6).toBe(stored)
+  })
+})
+
+describe('typed servers', () => {
+  it.each([
+    ['garbage server <b>x</b>', [], '服务器地址格式不正确: garbage server <b>x</b>'],
+    ['http://h:1', [], '服务器地址格式不正确: http://h:1'],
+    ['h:99999', [], '服务器地址格式不正确: h:99999'],
+    ['TCP://h:1', ['h:1'], null],
+    ['udp:\\\\h:2', ['h:2'], null],
+  ])('%j: kept %j', (typed, kept, message) => {
+    const { made: form, store } = inScope({}, () => useMainForm(() => false))
+    store.basePeers = ['a:1']
+    store.config.serverUrl = ['a:1', typed]
+    form.onServerSelectionChange()
+    expect(store.config.serverUrl).toEqual(['a:1', ...kept])
+    expect(store.basePeers).toEqual(['a:1', ...kept])
+    if (message) expect(document.body.textContent).toContain(message)
   })
 })

@@ -46,6 +46,10 @@ function start(answers: Record<string, unknown> = {}) {
     'fs:exists': ({ path }: { path: string }) => files.has(path),
     'fs:mkdir': ({ path }: { path: string }) => void files.set(path, ''),
     'fs:write_text_file': ({ path, contents }: { path: string; contents: string }) => void files.set(path, contents),
+    'fs:rename': ({ oldPath, newPath }: { oldPath: string; newPath: string }) => {
+      files.set(newPath, files.get(oldPath)!)
+      files.delete(oldPath)
+    },
     'fs:read_file': ({ path }: { path: string }) =>
       files.has(path) ? Array.from(new TextEncoder().encode(files.get(path))) : new Error(`no file ${path}`),
     'fs:read_dir': ({ path }: { path: string }) =>
@@ -116,10 +120,11 @@ describe('importRoom', () => {
   })
 
   it.each([
-    ['not confirmed', encodeShared({ config: { networkName: 'n' } }), CANCEL],
-    ['not Base64', '这不是分享文本', CONFIRM],
-    ['without config', encodeShared({ other: 1 }), CONFIRM],
-  ])('changes nothing when %s', async (_, data, answer) => {
+    ['not confirmed', encodeShared({ config: { networkName: 'n' } }), CANCEL, null],
+    ['not Base64', '这不是分享文本', CONFIRM, '导入失败: 不是Base64编码的文本'],
+    ['without config', encodeShared({ other: 1 }), CONFIRM, '导入失败: 没有联机配置(config)'],
+    ['empty', '', CONFIRM, '导入失败: 内容为空'],
+  ])('changes nothing when %s, and says why', async (_, data, answer, message) => {
     const store = start()
     ui.confirmBox.mockResolvedValueOnce(answer)
     Object.assign(importDialog, { visible: true, data })
@@ -127,7 +132,17 @@ describe('importRoom', () => {
     await importRoom()
     expect(JSON.stringify(store.$state)).toBe(before)
     expect(importDialog.visible).toBe(true)
-    expect(Object.values(ui.notify).every(f => f.mock.calls.length === 0)).toBe(true)
+    expect(ui.notify.success).not.toHaveBeenCalled()
+    if (message) expect(ui.notify.error).toHaveBeenCalledWith(message)
+    else expect(ui.notify.error).not.toHaveBeenCalled()
+  })
+
+  it('keeps the selected servers when the text holds a server list of another type', async () => {
+    const store = start()
+    store.config.serverUrl = ['mine:1']
+    Object.assign(importDialog, { visible: true, data: encodeShared({ config: { serverUrl: { a: 1 }, networkName: 'n' } }) })
+    await importRoom()
+    expect([store.config.serverUrl, store.config.networkName]).toEqual([['mine:1'], 'n'])
   })
 })
 
