@@ -1,5 +1,5 @@
 // Opening, toggling and closing the child windows of the page that calls (the main page).
-import { childPosition, childWindowOptions, type ChildLabel } from '~/core/childWindows'
+import { childPosition, childWindowOptions, fitInArea, type Area, type ChildLabel } from '~/core/childWindows'
 import type { UnlistenFn } from '~/platform/event'
 import { getCurrentWindow, getWindowByLabel, type Window } from '~/platform/window'
 import { WebviewWindow, type WebviewWindowOptions } from '~/platform/webviewWindow'
@@ -54,9 +54,30 @@ export function removeCloseHandlers(): void {
 }
 
 /**
- * Opens the child `label` to the right of this window, or toggles it: a visible child is closed
- * (its closed callback runs), a hidden one shown. `options` overlay the common options and the
- * child's own from the table. Failures of the window operations reach the caller.
+ * Where a new child goes: right of the caller, moved left and up as far as it takes to lie on
+ * the usable part of the caller's screen. Its frame is taken to be as wide as the caller's.
+ */
+async function placement(caller: Window, own: WebviewWindowOptions): Promise<{ x: number, y: number }> {
+  const scale = await caller.scaleFactor()
+  const wanted = childPosition(scale, await caller.outerPosition())
+  const screen = await caller.currentMonitor()
+  if (!screen?.workArea) return wanted
+  const [outer, inner] = [await caller.outerSize(), await caller.innerSize()]
+  const size = {
+    width: (own.width ?? 0) + Math.max(0, outer.width - inner.width) / scale,
+    height: (own.height ?? 0) + Math.max(0, outer.height - inner.height) / scale,
+  }
+  const { position, size: extent } = screen.workArea
+  const f = screen.scaleFactor
+  const area: Area = { x: position.x / f, y: position.y / f, width: extent.width / f, height: extent.height / f }
+  return fitInArea(wanted, size, area)
+}
+
+/**
+ * Opens the child `label` to the right of this window (inside its screen), or toggles it: a
+ * visible child is closed (its closed callback runs), a hidden one shown. `options` overlay the
+ * common options and the child's own from the table. Failures of the window operations reach the
+ * caller.
  */
 export async function openChildWindow(
   label: ChildLabel,
@@ -75,13 +96,12 @@ export async function openChildWindow(
     child = existing
   }
   else {
-    const position = childPosition(await caller.scaleFactor(), await caller.outerPosition())
+    const own = { ...childWindowOptions(label), ...options } as WebviewWindowOptions
     const created = new WebviewWindow(label, {
       ...COMMON_OPTIONS,
       parent: caller.label,
-      ...position,
-      ...childWindowOptions(label),
-      ...options,
+      ...(await placement(caller, own)),
+      ...own,
     })
     await created.created
     child = created
