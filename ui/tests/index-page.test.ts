@@ -32,6 +32,7 @@ function startAnswers(extra: AnswerTable = {}): AnswerTable {
     'window:scale_factor': 1,
     'window:set_size': null,
     'window:outer_position': { x: 0, y: 0 },
+    'window:current_monitor': null,
     'window:get_all_windows': ['main'],
     'webview:create_webview_window': null,
     'path:resolve_directory': '/p',
