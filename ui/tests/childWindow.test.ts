@@ -12,16 +12,21 @@ const screen = (width: number, height: number, scale = 1, panel = 0) => ({
 })
 
 // The native side as the opener sees it: which windows exist and whether they are visible.
-function windows(open: Record<string, boolean> = {}, scale = 1.5, outer = { x: 100, y: 50 }, monitor: unknown = screen(8000, 8000, scale)) {
+function windows(
+  open: Record<string, boolean> = {}, scale = 1.5, outer = { x: 100, y: 50 }, monitor: unknown = screen(8000, 8000, scale),
+  childSizes: Record<string, { width: number, height: number }> = {},
+) {
   const ipc = fakeBridge({
     'window:get_all_windows': () => ['main', ...Object.keys(open)],
     'window:is_visible': ({ label }: { label: string }) => open[label],
     'window:scale_factor': scale,
     'window:outer_position': outer,
     'window:current_monitor': monitor,
-    // A title bar of 30 logical pixels.
+    // The caller (no label): a title bar of 30 logical pixels. A child: the size it asked for.
     'window:outer_size': { width: 340 * scale, height: 560 * scale },
-    'window:inner_size': { width: 340 * scale, height: 530 * scale },
+    'window:inner_size': ({ label }: { label?: string }) =>
+      (label ? childSizes[label] : undefined) ?? { width: (label ? 1 : 340) * scale, height: (label ? 1 : 530) * scale },
+    'window:set_position': null,
     'webview:create_webview_window': ({ label }: { label: string }) => { open[label] = false },
     'window:show': ({ label }: { label: string }) => { open[label] = true },
     'window:hide': ({ label }: { label: string }) => { open[label] = false },
@@ -74,6 +79,14 @@ describe('openChildWindow', () => {
     const { options } = ipc.argsOf('webview:create_webview_window')[0]
     // 1000 x 600 and a title bar of 30: its right edge on the screen's, its bottom on the panel.
     expect({ x: options.x, y: options.y }).toEqual({ x: 280, y: 800 - 40 - 630 })
+    expect(ipc.argsOf('window:set_position')).toEqual([])
+  })
+
+  it('moves a child that came back larger than asked (its size from last time) onto the screen', async () => {
+    const { ipc } = windows({}, 1, { x: 470, y: 100 }, screen(1280, 800), { nodesList: { width: 1200, height: 700 } })
+    await openChildWindow('nodesList')
+    expect(ipc.argsOf('webview:create_webview_window')[0].options).toMatchObject({ x: 280, y: 100 })
+    expect(ipc.argsOf('window:set_position')).toEqual([{ label: 'nodesList', position: { x: 80, y: 70, kind: 'logical' } }])
   })
 
   it('creates the child right of the caller with the common, table and caller options', async () => {
