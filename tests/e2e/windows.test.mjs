@@ -6,7 +6,7 @@ import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { waitFor } from './harness.mjs'
+import { FIXTURES, waitFor } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 const STORE = `document.getElementById('__lanvora').__vue_app__.config.globalProperties.$pinia._s.get('main')`
@@ -15,6 +15,11 @@ const FILE_SERVERS = ['file-a.example.invalid:11010', 'file-b.example.invalid:11
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
 const COVER_GAME = { id: 'cover-1', name: '封面游戏', exePath: '/bin/true', showImg: 'cover-1.png' }
 const LONG_DESCRIPTION = '华东地区中继节点，带宽充足，延迟低，适合长时间联机游戏使用。\n维护时间：每周一凌晨三点至四点，期间可能短暂中断。'
+
+// Answers its version; otherwise runs until it is stopped.
+const CORE_SCRIPT = `if [ "$1" = "--version" ]; then echo "lanvora-core 2.4.5"; exit 0; fi
+exec sleep 600
+`
 
 const node = (id, name, description = '') => ({
   id, name, protocol: 'tcp', address: `tcp://${name}.example.invalid:11010`, host: `${name}.example.invalid`, port: 11010,
@@ -46,6 +51,11 @@ describe('child windows', () => {
   })
   const app = launcherSuite((folder) => {
     const lanvora = path.join(folder.prog, 'lanvora')
+    // An installed core enables the main window's menu.
+    const core = path.join(lanvora, 'lanvora-core')
+    fs.copyFileSync(path.join(FIXTURES, 'fake-core'), core)
+    fs.chmodSync(core, 0o755)
+    fs.writeFileSync(`${core}.script`, CORE_SCRIPT)
     fs.writeFileSync(path.join(lanvora, 'config.json'), JSON.stringify({ serverUrl: FILE_SERVERS }, null, 4))
     fs.mkdirSync(path.join(lanvora, 'gameList'))
     fs.writeFileSync(path.join(lanvora, 'gameList', 'cover-1.png'), PNG)
@@ -58,11 +68,15 @@ describe('child windows', () => {
 
   // The main window's ways to open each child (the member window needs a running core).
   const menu = async (item) => {
-    assert.ok(await click(app.main, '.index-start .el-dropdown__caret-button'))
+    await waitFor(() => click(app.main, '.index-start .el-dropdown__caret-button:not([disabled])'), { what: 'the menu' })
     await waitFor(() => click(app.main, '.el-dropdown-menu__item', item), { what: `the menu item ${item}` })
   }
   const OPENERS = {
-    nodesList: () => click(app.main, '.el-link', '其他公共服务器'),
+    // The link sits at the foot of the server selection's list.
+    nodesList: async () => {
+      assert.ok(await click(app.main, '.index-servers .el-select__wrapper'))
+      await waitFor(() => click(app.main, '.el-link', '其他公共服务器'), { what: 'the link to the node list' })
+    },
     gameList: () => menu('本地游戏列表'),
     log: () => click(app.main, '.index-log'),
     cidr: () => menu('子网代理'),
@@ -100,6 +114,10 @@ describe('child windows', () => {
 
   test('every window writes lanvora/config.json with the servers the file held at start', async () => {
     await waitFor(async () => (await labels()).includes('storage-listener'), { what: 'the listener window' })
+    // Its page listens once it has rendered.
+    const listener = await app.launcher.page('storage-listener')
+    app.pages.push(listener)
+    await waitFor(() => listener.eval(`!!document.querySelector('#__lanvora > *')`), { what: 'the listener page' })
     await waitFor(async () => (await mainStore('config.serverUrl')).length === 2, { what: 'the file merged' })
     assert.deepEqual(await mainStore('config.serverUrl'), FILE_SERVERS)
     // The main window's change is written by the listener window, which never read the file.
@@ -133,7 +151,8 @@ describe('child windows', () => {
         await waitFor(async () => (await options()).length > 0, { what: 'the adapters' })
         assert.ok((await options()).every((o) => o !== ''), JSON.stringify(await options()))
         await page.eval(`document.querySelector('.el-select__wrapper').click(), true`)
-        await screenshots(page, 'tool')
+        // The list drawn once it has faded in.
+        await screenshots(page, 'tool', () => waitFor(() => page.eval(`document.getAnimations().length === 0`), { what: 'the list to settle' }))
       }
       await close(label, page)
     }
