@@ -1,7 +1,7 @@
 // Opening, toggling and closing the child windows of the page that calls (the main page).
-import { childPosition, childWindowOptions, type ChildLabel } from '~/core/childWindows'
+import { childPosition, childWindowOptions, fitInArea, type Area, type ChildLabel } from '~/core/childWindows'
 import type { UnlistenFn } from '~/platform/event'
-import { getCurrentWindow, getWindowByLabel, type Window } from '~/platform/window'
+import { getCurrentWindow, getWindowByLabel, Position, type Window } from '~/platform/window'
 import { WebviewWindow, type WebviewWindowOptions } from '~/platform/webviewWindow'
 
 export type OpenedCallback = (child: Window, caller: Window) => unknown
@@ -53,10 +53,40 @@ export function removeCloseHandlers(): void {
   closeHandlers.clear()
 }
 
+interface Placement {
+  scale: number
+  /** Whether the caller's screen is known (children are fitted onto it). */
+  onScreen: boolean
+  /** Where a child whose inner size is `size` (logical pixels) goes. */
+  at(size: { width: number, height: number }): { x: number, y: number }
+}
+
 /**
- * Opens the child `label` to the right of this window, or toggles it: a visible child is closed
- * (its closed callback runs), a hidden one shown. `options` overlay the common options and the
- * child's own from the table. Failures of the window operations reach the caller.
+ * Where new children go: right of the caller, moved left and up as far as it takes to lie on the
+ * usable part of the caller's screen. A child's frame is taken to be as large as the caller's.
+ */
+async function placement(caller: Window): Promise<Placement> {
+  const scale = await caller.scaleFactor()
+  const wanted = childPosition(scale, await caller.outerPosition())
+  const screen = await caller.currentMonitor()
+  if (!screen?.workArea) return { scale, onScreen: false, at: () => wanted }
+  const [outer, inner] = [await caller.outerSize(), await caller.innerSize()]
+  const frame = { width: Math.max(0, outer.width - inner.width) / scale, height: Math.max(0, outer.height - inner.height) / scale }
+  const { position, size: extent } = screen.workArea
+  const f = screen.scaleFactor
+  const area: Area = { x: position.x / f, y: position.y / f, width: extent.width / f, height: extent.height / f }
+  return {
+    scale,
+    onScreen: true,
+    at: size => fitInArea(wanted, { width: size.width + frame.width, height: size.height + frame.height }, area),
+  }
+}
+
+/**
+ * Opens the child `label` to the right of this window (inside its screen), or toggles it: a
+ * visible child is closed (its closed callback runs), a hidden one shown. `options` overlay the
+ * common options and the child's own from the table. Failures of the window operations reach the
+ * caller.
  */
 export async function openChildWindow(
   label: ChildLabel,
@@ -75,15 +105,21 @@ export async function openChildWindow(
     child = existing
   }
   else {
-    const position = childPosition(await caller.scaleFactor(), await caller.outerPosition())
-    const created = new WebviewWindow(label, {
-      ...COMMON_OPTIONS,
-      parent: caller.label,
-      ...position,
-      ...childWindowOptions(label),
-      ...options,
-    })
+    const own = { ...childWindowOptions(label), ...options } as WebviewWindowOptions
+    const place = await placement(caller)
+    const asked = { width: own.width ?? 0, height: own.height ?? 0 }
+    const at = place.at(asked)
+    const created = new WebviewWindow(label, { ...COMMON_OPTIONS, parent: caller.label, ...at, ...own })
     await created.created
+    if (place.onScreen && own.x === undefined && own.y === undefined) {
+      // The window-state plug-in may have given it the larger size it had last time.
+      const inner = await created.innerSize()
+      const got = { width: inner.width / place.scale, height: inner.height / place.scale }
+      if (got.width > asked.width + 0.5 || got.height > asked.height + 0.5) {
+        const again = place.at(got)
+        if (again.x !== at.x || again.y !== at.y) await created.setPosition(new Position(again.x, again.y))
+      }
+    }
     child = created
   }
   await registerCloseHandler(child, label, closed)

@@ -4,7 +4,7 @@ import { useEventListener } from '@vueuse/core'
 import { onScopeDispose } from 'vue'
 import { makeDebouncer } from '~/core/helpers'
 import { PERSIST_KEY } from '~/core/settings'
-import { uiConfigFileText, type ExtraServers } from '~/core/uiConfigFile'
+import { normaliseExtraServers, uiConfigFileText, type ExtraServers } from '~/core/uiConfigFile'
 import { BaseDirectory, writeTextFileAtomic } from '~/platform/fs'
 import { useMainStore } from '~/stores/main'
 import { notify } from './message'
@@ -16,11 +16,40 @@ const UI_CONFIG_MODE = 0o600
 
 const debounce = makeDebouncer(UI_CONFIG_WRITE_DELAY_MS)
 
-/** Writes `lanvora/config.json` now; a failure is logged and shown, the store is untouched. */
+// The servers `lanvora/config.json` held when the main window started. Every window that writes
+// the file adds them, so each writes the same content and the last write loses none of them.
+export const FILE_SERVERS_KEY = 'lanvora-config-json-servers'
+
+/** Keeps the file's servers for every window's writer (the main window, at start). */
+export function shareFileServers(servers: readonly string[]): void {
+  try {
+    window.localStorage.setItem(FILE_SERVERS_KEY, JSON.stringify(servers))
+  }
+  catch (err) {
+    console.error(err)
+  }
+}
+
+/** The file's servers that the main window kept; none when it kept none or they cannot be read. */
+export function sharedFileServers(): string[] {
+  try {
+    const list: unknown = JSON.parse(window.localStorage.getItem(FILE_SERVERS_KEY) ?? '[]')
+    return Array.isArray(list) ? list.filter((s): s is string => typeof s === 'string') : []
+  }
+  catch {
+    return []
+  }
+}
+
+/**
+ * Writes `lanvora/config.json` now, with `extra` and the file's servers kept at start; a failure
+ * is logged and shown, the store is untouched.
+ */
 export async function writeUiConfigFile(extra?: ExtraServers): Promise<void> {
   try {
     const store = useMainStore()
-    const text = uiConfigFileText(store.config as unknown as Record<string, unknown>, store.basePeers, extra)
+    const servers = [...normaliseExtraServers(extra), ...sharedFileServers()]
+    const text = uiConfigFileText(store.config as unknown as Record<string, unknown>, store.basePeers, servers)
     await writeTextFileAtomic(UI_CONFIG_PATH, text, { baseDir: BaseDirectory.Resource, mode: UI_CONFIG_MODE })
   }
   catch (err) {

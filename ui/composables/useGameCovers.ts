@@ -1,8 +1,8 @@
 // The cover folder `lanvora/gameList/`: where custom covers are copied, how a card loads one, and
 // removing the covers of an entry.
-import { ref } from 'vue'
+import { reactive, ref } from 'vue'
 import { awaitTo } from '~/core/helpers'
-import { COVER_FOLDER, coverFileName, coverSource, isCoverOf, joinPath, baseName } from '~/core/gameList'
+import { COVER_FOLDER, DEFAULT_COVER, baseName, coverFileName, coverFilePath, coverSource, isCoverOf, joinPath } from '~/core/gameList'
 import { convertFileSrc } from '~/platform/asset'
 import { BaseDirectory, copyFile, exists, mkdir, readDir, remove } from '~/platform/fs'
 import { join, resourceDir } from '~/platform/path'
@@ -20,8 +20,31 @@ export function useGameCovers() {
 
   /** Bumped whenever a cover file may have been replaced, so its image is loaded afresh. */
   const stamp = ref(Date.now())
-  const refresh = () => (stamp.value = Date.now())
-  const coverSrc = (showImg: string) => coverSource(showImg, coverDir.value, stamp.value, convertFileSrc)
+  // Covers that failed to load although their file may still be there: shown as the default
+  // until a cover file changes, never stored as such.
+  const unloadable = reactive(new Set<string>())
+  const refresh = () => {
+    unloadable.clear()
+    stamp.value = Date.now()
+  }
+  /** What the image of `showImg` loads; null while there is nothing it could load yet. */
+  const coverSrc = (showImg: string) =>
+    unloadable.has(showImg) ? DEFAULT_COVER : coverSource(showImg, coverDir.value, stamp.value, convertFileSrc)
+
+  /**
+   * After the image of `showImg` failed to load: whether its file is gone for good. Only an
+   * existing cover folder without the file says so; a folder that is missing or cannot be read,
+   * or a file that is there but was refused, keeps the stored cover (shown as the default).
+   */
+  async function coverIsGone(showImg: string): Promise<boolean> {
+    const file = coverFilePath(showImg, coverDir.value)
+    if (file === null) return false
+    unloadable.add(showImg)
+    const [folderErr, folderThere] = await awaitTo(exists(COVER_FOLDER, inProgram))
+    if (folderErr || !folderThere) return false
+    const [err, there] = await awaitTo(exists(file))
+    return !err && there === false
+  }
 
   /** Creates the cover folder when it is missing; a failure shows in the step that needs it. */
   async function ensureFolder() {
@@ -56,5 +79,5 @@ export function useGameCovers() {
     }
   }
 
-  return { coverDir, coverSrc, refresh, ensureFolder, copyCover, removeCovers }
+  return { coverDir, coverSrc, coverIsGone, refresh, ensureFolder, copyCover, removeCovers }
 }

@@ -114,7 +114,13 @@ export function useGameList() {
     if (dir) Command.create('explorer', [dir]).execute().catch(e => console.error(e))
   }
 
-  const onCoverError = (game: GameEntry) => setList(withDefaultCover(gameList.value, game.id))
+  /** A card's cover failed to load: the default is stored only when its file is gone. */
+  async function onCoverError(game: GameEntry) {
+    const failed = game.showImg
+    if (!(await covers.coverIsGone(failed))) return
+    // The entry may have got another cover meanwhile; that one stays.
+    if (gameList.value.some(g => g.id === game.id && g.showImg === failed)) setList(withDefaultCover(gameList.value, game.id))
+  }
 
   async function onDrop(paths: string[]) {
     const t = Date.now()

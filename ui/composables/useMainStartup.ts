@@ -1,6 +1,6 @@
 // The main page from its start to its end: the tray, the settings file, the autostart entry, the
 // listeners, the starts asked for at launch, the window and its close-to-tray, and quitting.
-import { onScopeDispose, ref } from 'vue'
+import { onScopeDispose, ref, watch } from 'vue'
 import { mergeUiConfigFile, UI_CONFIG_FORMAT_ERROR } from '~/core/uiConfigMerge'
 import { autostartIsEnabled, spawnAutostart } from '~/platform/autostart'
 import { getMatches } from '~/platform/cli'
@@ -11,7 +11,7 @@ import { getCurrentWindow, Size } from '~/platform/window'
 import { setDarkMode } from '~/composables/darkMode'
 import { notify } from '~/composables/message'
 import { startPreventSleep, stopPreventSleep } from '~/composables/preventSleep'
-import { listenStoreChanges, writeUiConfigFile } from '~/composables/storeSync'
+import { listenStoreChanges, shareFileServers, writeUiConfigFile } from '~/composables/storeSync'
 import type { useConnection } from '~/composables/useConnection'
 import type { useCoreManager } from '~/composables/useCoreManager'
 import type { useMainTray } from '~/composables/useMainTray'
@@ -73,6 +73,8 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
     quit: quitAndClose,
   })
   listenStoreChanges(undefined, () => configJsonSeverUrl.value)
+  // The other windows' writers add the same servers (none until the file is read).
+  watch(configJsonSeverUrl, servers => shareFileServers(servers), { immediate: true })
 
   function normaliseServerList() {
     const urls: unknown = store.config.serverUrl

@@ -4,7 +4,7 @@
 import { useIntervalFn } from '@vueuse/core'
 import type { TableInstance } from 'element-plus'
 import { computed, nextTick, onMounted, ref, shallowRef, watch } from 'vue'
-import { addNodes, readNodesAnswer, rowsToReselect, searchNodes, type NodeRecord } from '~/core/nodes'
+import { addNodes, formatClock, readNodesAnswer, rowsToReselect, searchNodes, type NodeRecord } from '~/core/nodes'
 import { notify } from '~/composables/message'
 import { listenStoreChanges } from '~/composables/storeSync'
 import { fetchNodesList } from '~/platform/nodesList'
@@ -35,7 +35,7 @@ export function useNodesList() {
       const next = readNodesAnswer(answer)
       if (run === runs && next !== null) {
         nodes.value = next
-        lastUpdate.value = new Date().toLocaleTimeString()
+        lastUpdate.value = formatClock(new Date())
       }
     } catch (e) {
       console.log(answer)

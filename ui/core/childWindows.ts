@@ -57,3 +57,21 @@ export function childPosition(scale: number, outer: { x: number, y: number }): {
   const x = outer.x + Math.ceil((MAIN_WINDOW_WIDTH + CHILD_GAP) * scale)
   return { x: x / scale, y: outer.y / scale }
 }
+
+export interface Area {
+  x: number
+  y: number
+  width: number
+  height: number
+}
+
+/**
+ * Where a window of `size` at `wanted` ends up inside `area` (all logical pixels): it stays where
+ * it fits, moves left and up as far as needed to fit, and never past the area's left or top edge,
+ * so a window larger than the area starts at its corner.
+ */
+export function fitInArea(wanted: { x: number, y: number }, size: { width: number, height: number }, area: Area): { x: number, y: number } {
+  const fit = (at: number, length: number, start: number, extent: number) =>
+    Math.max(start, Math.min(at, start + extent - length))
+  return { x: fit(wanted.x, size.width, area.x, area.width), y: fit(wanted.y, size.height, area.y, area.height) }
+}

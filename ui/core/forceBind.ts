@@ -18,6 +18,12 @@ export function forceBindArgs(delayInject: boolean, target: string, programPath:
   return [delayInject ? '-i' : '', target, programPath.replaceAll('/', '\\')].filter(a => a !== '')
 }
 
+/**
+ * How the selection shows an adapter: its description, or its name where it has none (most
+ * adapters of a Linux system, which has no alias or driver to describe them).
+ */
+export const adapterLabel = ([name, description]: AdapterEntry) => (description.trim() === '' ? name : description)
+
 /** The bind target after a refresh: an adapter name (in braces) that is no longer listed is dropped. */
 export function keptBindTarget(target: string, adapters: AdapterEntry[]): string {
   return target.startsWith('{') && !adapters.some(([name]) => name === target) ? '' : target

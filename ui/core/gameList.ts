@@ -53,14 +53,24 @@ export const coverFileName = (id: string, imagePath: string) => `${id}.${extensi
 export const isCoverOf = (fileName: string, id: string) => id !== '' && fileName.includes(`${id}.`)
 
 /**
- * What a card's image loads: the default cover as it is; an absolute Windows path (kept by old
- * entries) or a file of the cover folder through the asset protocol, with the time appended so a
- * replaced file is loaded afresh.
+ * The file a cover names: an absolute Windows path (kept by old entries) as it is, any other name
+ * in the cover folder. Null for the default cover, and while the folder's path is not known ("").
  */
-export function coverSource(showImg: string, coverDir: string, now: number, toAsset: (path: string) => string): string {
+export function coverFilePath(showImg: string, coverDir: string): string | null {
+  if (showImg === DEFAULT_COVER) return null
+  if (DRIVE.test(showImg)) return showImg
+  return coverDir === '' ? null : joinPath(coverDir, showImg)
+}
+
+/**
+ * What a card's image loads: the default cover as it is; a cover file through the asset protocol,
+ * with the time appended so a replaced file is loaded afresh. Null while the cover folder's path
+ * is not known: an address built without it points outside the folder and cannot load.
+ */
+export function coverSource(showImg: string, coverDir: string, now: number, toAsset: (path: string) => string): string | null {
   if (showImg === DEFAULT_COVER) return DEFAULT_COVER
-  const path = DRIVE.test(showImg) ? showImg : joinPath(coverDir, showImg)
-  return `${toAsset(path)}?${now}`
+  const path = coverFilePath(showImg, coverDir)
+  return path === null ? null : `${toAsset(path)}?${now}`
 }
 
 /**

@@ -134,6 +134,12 @@ export const formatResponseTime = (t: number) => `${(t / 1000).toFixed(2)}ms `
 export const formatHealth = (h: number) => `${h.toFixed(1)}% `
 export const formatUsage = (u: number) => `${u.toFixed(1)}%`
 
+/** A local time as the Chinese interface writes it: 24 hours, "16:31:56". */
+export function formatClock(at: Date): string {
+  const two = (n: number) => String(n).padStart(2, '0')
+  return `${two(at.getHours())}:${two(at.getMinutes())}:${two(at.getSeconds())}`
+}
+
 export interface ServerSettings {
   basePeers: string[]
   serverUrl: string[]

@@ -34,6 +34,8 @@ export interface Monitor {
   scaleFactor: number
   position: PhysicalPositionValue
   size: PhysicalSizeValue
+  /** The part of the screen that windows may use (without panels and docks). */
+  workArea: { position: PhysicalPositionValue, size: PhysicalSizeValue }
 }
 
 export interface ScaleFactorChanged {

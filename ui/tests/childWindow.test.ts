@@ -1,17 +1,32 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { childPosition } from '~/core/childWindows'
+import { childPosition, fitInArea } from '~/core/childWindows'
 import { openChildWindow, removeCloseHandlers } from '~/composables/childWindow'
 import { NativeEvent } from '~/platform/event'
 import { fakeBridge } from './mountPage'
 
+// A screen of `width` x `height` physical pixels at the origin, usable but for a panel at its foot.
+const screen = (width: number, height: number, scale = 1, panel = 0) => ({
+  name: 'screen', scaleFactor: scale, position: { x: 0, y: 0 }, size: { width, height },
+  workArea: { position: { x: 0, y: 0 }, size: { width, height: height - panel } },
+})
+
 // The native side as the opener sees it: which windows exist and whether they are visible.
-function windows(open: Record<string, boolean> = {}, scale = 1.5, outer = { x: 100, y: 50 }) {
+function windows(
+  open: Record<string, boolean> = {}, scale = 1.5, outer = { x: 100, y: 50 }, monitor: unknown = screen(8000, 8000, scale),
+  childSizes: Record<string, { width: number, height: number }> = {},
+) {
   const ipc = fakeBridge({
     'window:get_all_windows': () => ['main', ...Object.keys(open)],
     'window:is_visible': ({ label }: { label: string }) => open[label],
     'window:scale_factor': scale,
     'window:outer_position': outer,
+    'window:current_monitor': monitor,
+    // The caller (no label): a title bar of 30 logical pixels. A child: the size it asked for.
+    'window:outer_size': { width: 340 * scale, height: 560 * scale },
+    'window:inner_size': ({ label }: { label?: string }) =>
+      (label ? childSizes[label] : undefined) ?? { width: (label ? 1 : 340) * scale, height: (label ? 1 : 530) * scale },
+    'window:set_position': null,
     'webview:create_webview_window': ({ label }: { label: string }) => { open[label] = false },
     'window:show': ({ label }: { label: string }) => { open[label] = true },
     'window:hide': ({ label }: { label: string }) => { open[label] = false },
@@ -39,7 +54,41 @@ describe('placement', () => {
   })
 })
 
+describe('fitting a child on the screen', () => {
+  const area = { x: 0, y: 0, width: 1280, height: 800 }
+  it.each([
+    ['fits where it is wanted', { x: 345, y: 100 }, { width: 600, height: 380 }, area, { x: 345, y: 100 }],
+    ['moves left to the right edge', { x: 815, y: 100 }, { width: 1000, height: 600 }, area, { x: 280, y: 100 }],
+    ['moves up to the bottom edge', { x: 345, y: 500 }, { width: 600, height: 400 }, area, { x: 345, y: 400 }],
+    ['wider than the screen: starts at its left edge', { x: 815, y: 0 }, { width: 1400, height: 600 }, area, { x: 0, y: 0 }],
+    ['taller than the screen: starts at its top edge', { x: 0, y: 300 }, { width: 600, height: 900 }, area, { x: 0, y: 0 }],
+    ['wanted left of the screen: moved onto it', { x: -50, y: -20 }, { width: 600, height: 380 }, area, { x: 0, y: 0 }],
+    ['a second screen to the right, below a panel', { x: 2400, y: 10 }, { width: 1000, height: 600 }, { x: 1280, y: 32, width: 1920, height: 1048 }, { x: 2200, y: 32 }],
+  ])('%s', (_, wanted, size, within, expected) => {
+    expect(fitInArea(wanted, size, within)).toEqual(expected)
+  })
+})
+
 describe('openChildWindow', () => {
+  it.each([
+    ['scale 1', 1, { x: 470, y: 200 }],
+    ['scale 2', 2, { x: 940, y: 400 }],
+  ])('places the node list inside a 1280 x 800 screen with a panel at %s', async (_, scale, outer) => {
+    const { ipc } = windows({}, scale, outer, screen(1280 * scale, 800 * scale, scale, 40 * scale))
+    await openChildWindow('nodesList')
+    const { options } = ipc.argsOf('webview:create_webview_window')[0]
+    // 1000 x 600 and a title bar of 30: its right edge on the screen's, its bottom on the panel.
+    expect({ x: options.x, y: options.y }).toEqual({ x: 280, y: 800 - 40 - 630 })
+    expect(ipc.argsOf('window:set_position')).toEqual([])
+  })
+
+  it('moves a child that came back larger than asked (its size from last time) onto the screen', async () => {
+    const { ipc } = windows({}, 1, { x: 470, y: 100 }, screen(1280, 800), { nodesList: { width: 1200, height: 700 } })
+    await openChildWindow('nodesList')
+    expect(ipc.argsOf('webview:create_webview_window')[0].options).toMatchObject({ x: 280, y: 100 })
+    expect(ipc.argsOf('window:set_position')).toEqual([{ label: 'nodesList', position: { x: 80, y: 70, kind: 'logical' } }])
+  })
+
   it('creates the child right of the caller with the common, table and caller options', async () => {
     const { ipc, open } = windows()
     const opened = vi.fn()

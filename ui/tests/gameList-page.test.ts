@@ -104,14 +104,43 @@ describe('game list window', () => {
     expect(decodeURIComponent(src)).toMatch(new RegExp(`^lanvora-asset://localhost/${COVERS}cover\\.png\\?\\d+$`))
   })
 
-  it('resets only the cover that cannot be loaded, among the games a search shows', async () => {
-    const { wrapper, store } = await mountWith([game('1', { name: 'Minecraft', showImg: '1.png' }), game('2', { name: 'Craft', showImg: '2.png' }), game('3', { name: 'Other', showImg: '3.png' })])
+  // fs:exists of the cover folder and of the cover files (absolute paths).
+  const coverFiles = (folder: boolean, files: string[]) => ({
+    'fs:exists': ({ path }: { path: string }) => (path === 'lanvora/gameList/' ? folder : files.includes(path)),
+  })
+
+  it.each([
+    ['its file is gone', coverFiles(true, [`${COVERS}2.png`, `${COVERS}3.png`]), [DEFAULT_COVER, '2.png', '3.png']],
+    ['its file is there but was refused', coverFiles(true, [`${COVERS}1.png`]), ['1.png', '2.png', '3.png']],
+    ['the cover folder is missing', coverFiles(false, []), ['1.png', '2.png', '3.png']],
+    ['the cover folder cannot be tested', { 'fs:exists': new Error('forbidden path') }, ['1.png', '2.png', '3.png']],
+  ])('a cover among the games a search shows fails to load: stored as the default only when %s', async (_, over, stored) => {
+    const { wrapper, store } = await mountWith([game('1', { name: 'Minecraft', showImg: '1.png' }), game('2', { name: 'Craft', showImg: '2.png' }), game('3', { name: 'Other', showImg: '3.png' })], over)
     await wrapper.find('input').setValue('craft')
     await flushPromises()
     const covers = wrapper.findAll('.game-cover')
     expect(covers).toHaveLength(1)
     await covers[0].trigger('error')
-    expect(store.gameList.map(g => g.showImg)).toEqual([DEFAULT_COVER, '2.png', '3.png'])
+    await flushPromises()
+    expect(store.gameList.map(g => g.showImg)).toEqual(stored)
+    // Either way the card shows the default cover now.
+    expect(wrapper.find('.game-cover').attributes('src')).toBe(DEFAULT_COVER)
+  })
+
+  it('builds no cover address before the cover folder is known, and keeps the stored cover', async () => {
+    let answerFolder!: (dir: string) => void
+    const folder = new Promise<string>(resolve => (answerFolder = resolve))
+    const { wrapper, store, ipc } = await mountWith([game('1', { showImg: '1.png' })], { 'path:resolve_directory': () => folder })
+    const cover = () => wrapper.find('.game-cover')
+    expect(cover().attributes('src')).toBeUndefined()
+    // Even an error then (nothing was loaded) leaves the stored cover alone.
+    await cover().trigger('error')
+    await flushPromises()
+    expect(ipc.names()).not.toContain('fs:exists')
+    answerFolder(PROG)
+    await flushPromises()
+    expect(decodeURIComponent(cover().attributes('src')!)).toMatch(new RegExp(`^lanvora-asset://localhost/${COVERS}1\\.png\\?\\d+$`))
+    expect(store.gameList[0].showImg).toBe('1.png')
   })
 
   it('copies a chosen cover under the id and its extension as written, and removes every cover of the id', async () => {

@@ -46,11 +46,14 @@ describe('names and cover files', () => {
   ])('%s is a cover of %j: %s', (file, id, yes) => expect(isCoverOf(file, id)).toBe(yes))
 
   it.each([
-    [DEFAULT_COVER, DEFAULT_COVER],
-    ['1700.png', 'asset(/prog/lanvora/gameList/1700.png)?42'],
-    ['D:\\pics\\x.png', 'asset(D:\\pics\\x.png)?42'],
-  ])('cover %s loads from %s', (showImg, src) => {
-    expect(coverSource(showImg, '/prog/lanvora/gameList/', 42, p => `asset(${p})`)).toBe(src)
+    [DEFAULT_COVER, '/prog/lanvora/gameList/', DEFAULT_COVER],
+    ['1700.png', '/prog/lanvora/gameList/', 'asset(/prog/lanvora/gameList/1700.png)?42'],
+    ['D:\\pics\\x.png', '/prog/lanvora/gameList/', 'asset(D:\\pics\\x.png)?42'],
+    // The cover folder not known yet: no address for a file in it.
+    ['1700.png', '', null],
+    [DEFAULT_COVER, '', DEFAULT_COVER],
+  ])('cover %s in %j loads from %s', (showImg, dir, src) => {
+    expect(coverSource(showImg, dir, 42, p => `asset(${p})`)).toBe(src)
   })
 })
 

@@ -1,6 +1,7 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import IndexPage from '~/pages/index.vue'
+import { FILE_SERVERS_KEY } from '~/composables/storeSync'
 import { cleanupPage, mountPage, type AnswerTable, type MountOptions } from './mountPage'
 
 function cliMatches(taskAutoStart: boolean) {
@@ -33,6 +34,7 @@ function startAnswers(extra: AnswerTable = {}): AnswerTable {
     'window:scale_factor': 1,
     'window:set_size': null,
     'window:outer_position': { x: 0, y: 0 },
+    'window:current_monitor': null,
     'window:get_all_windows': ['main'],
     'webview:create_webview_window': null,
     'path:resolve_directory': '/p',
@@ -99,6 +101,8 @@ describe('main page start-up', () => {
     expect(good.store.config.networkName).toBe('from file')
     expect(good.store.config.hostname).toBe('')
     expect(good.store.config.serverUrl).toEqual(['A'])
+    // Kept for the writers of the other windows.
+    expect(JSON.parse(window.localStorage.getItem(FILE_SERVERS_KEY)!)).toEqual(['A', 'B'])
     cleanupPage()
     const bad = await mountMain(file('{not json'))
     expect(bad.store.config.networkName).toBe('')

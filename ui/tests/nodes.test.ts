@@ -4,6 +4,7 @@ import {
   compareNodes,
   FETCH_NODES_ERROR,
   filterNodes,
+  formatClock,
   formatResponseTime,
   healthTagType,
   readNodesAnswer,
@@ -146,6 +147,11 @@ describe('colours and texts', () => {
     expect(formatResponseTime(60000)).toBe('60.00ms ')
     expect(formatResponseTime(1234)).toBe('1.23ms ')
   })
+  it.each([
+    [new Date(2026, 11, 16, 16, 31, 56), '16:31:56'],
+    [new Date(2026, 11, 16, 0, 5, 9), '00:05:09'],
+    [new Date(2026, 11, 16, 12, 0, 0), '12:00:00'],
+  ])('writes the update time %s as %s, 24 hours', (at, text) => expect(formatClock(at)).toBe(text))
 })
 
 describe('addNodes', () => {

@@ -60,7 +60,7 @@ describe('node list window', () => {
     expect(ipc.argsOf('fetch_nodes_list')).toEqual([{ page: 1, limit: 1000 }])
     expect(rowNames()).toEqual(['<b>fast</b>', 'slow'])
     expect(document.querySelector('.el-table__body b')).toBeNull()
-    expect(wrapper.text()).not.toContain('最后更新: 00:00:00')
+    expect(wrapper.find('.el-tag--info').text()).toMatch(/^最后更新: \d{2}:\d{2}:\d{2}$/)
   })
 
   it.each([

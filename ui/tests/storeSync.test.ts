@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, nextTick } from 'vue'
 import { PERSIST_KEY } from '~/core/settings'
 import { notify } from '~/composables/message'
-import { listenStoreChanges, writeUiConfigFile } from '~/composables/storeSync'
+import { FILE_SERVERS_KEY, listenStoreChanges, shareFileServers, writeUiConfigFile } from '~/composables/storeSync'
 import { cleanupPage, mountPage, type AnswerTable } from './mountPage'
 
 const FS_OK: AnswerTable = { 'fs:write_text_file': null, 'fs:rename': null, 'fs:remove': null }
@@ -83,6 +83,35 @@ describe('listenStoreChanges', () => {
 })
 
 describe('writeUiConfigFile', () => {
+  it('writes the same content in every window: a child window keeps the servers the file held at start', async () => {
+    const { ipc } = await mountPage(listener(), {
+      label: 'nodesList',
+      answers: FS_OK,
+      state: { createConfigInLanvora: true, basePeers: ['a:1', 'file:1', 'gone:1'], config: { serverUrl: ['a:1'] } },
+    })
+    // The main window kept the file's servers at its start ("gone:1" is no longer offered).
+    shareFileServers(['file:1', 'gone:1'])
+    vi.useFakeTimers()
+    storageEvent()
+    await vi.advanceTimersByTimeAsync(600)
+    const [child] = writes(ipc)
+    expect(JSON.parse(child.contents).serverUrl).toEqual(['a:1', 'file:1', 'gone:1'])
+    // The main window passes the same servers itself: the same text.
+    await writeUiConfigFile(['file:1', 'gone:1'])
+    expect(writes(ipc)[1].contents).toBe(child.contents)
+  })
+
+  it.each([
+    ['nothing kept', null],
+    ['a damaged record', '{"x'],
+    ['not a list', '"file:1"'],
+  ])('adds no servers for %s', async (_, kept) => {
+    const { ipc } = await mountPage(listener(), { answers: FS_OK, state: { basePeers: ['a:1', 'file:1'], config: { serverUrl: ['a:1'] } } })
+    if (kept !== null) window.localStorage.setItem(FILE_SERVERS_KEY, kept)
+    await writeUiConfigFile()
+    expect(JSON.parse(writes(ipc)[0].contents).serverUrl).toEqual(['a:1'])
+  })
+
   it.each([
     ['the folder is missing', { 'fs:write_text_file': new Error('failed to open file lanvora/x: No such file or directory (os error 2)') }, 0],
     ['the rename fails', { ...FS_OK, 'fs:rename': new Error('failed to rename') }, 1],

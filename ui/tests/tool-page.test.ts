@@ -80,6 +80,20 @@ describe('ForceBindIP', () => {
     const { store } = await mountWith(() => ok(), {}, { forceBindInput: before })
     expect(store.forceBindInput).toBe(after)
   })
+
+  it('labels every adapter, by its name where it has no description, and shows the chosen one', async () => {
+    const adapters = [['lo', ''], ['ifb0', ' '], ['eth0', 'virtio_net'], [GUID, 'lvgame']]
+    const { wrapper } = await mountPage(ToolPage, {
+      label: 'tool',
+      // The selection's dropdown drawn in place, options included.
+      stubs: { ElTooltip: { template: '<div><slot /><slot name="content" /></div>' } },
+      state: { forceBindInput: 'ifb0' },
+      answers: { get_network_adapter_guids: adapters, 'fs:exists': false },
+    })
+    const options = [...document.querySelectorAll('.el-select-dropdown__item')].map(o => o.textContent?.trim())
+    expect(options).toEqual(['lo', 'ifb0', 'virtio_net', 'lvgame'])
+    expect(wrapper.find('.el-select__placeholder').text()).toBe('ifb0')
+  })
 })
 
 describe('interface metrics', () => {

@@ -48,14 +48,21 @@ std::optional<std::pair<double, double>> logical_pair(const WebWindow& w, const 
   return std::make_pair(*x / f, *y / f);
 }
 
+nlohmann::json physical_rect(const QRect& r, double f) {
+  return {{"position", {{"x", std::lround(r.x() * f)}, {"y", std::lround(r.y() * f)}}},
+          {"size", {{"width", std::lround(r.width() * f)}, {"height", std::lround(r.height() * f)}}}};
+}
+
+// A screen in physical pixels: its whole geometry, and as `workArea` the part that windows may
+// use (without panels and docks).
 nlohmann::json monitor_json(const QScreen* s) {
   if (!s) return nullptr;
   const double f = s->devicePixelRatio();
-  const QRect g = s->geometry();
-  return {{"name", s->name().toStdString()},
-          {"scaleFactor", f},
-          {"position", {{"x", std::lround(g.x() * f)}, {"y", std::lround(g.y() * f)}}},
-          {"size", {{"width", std::lround(g.width() * f)}, {"height", std::lround(g.height() * f)}}}};
+  nlohmann::json m = physical_rect(s->geometry(), f);
+  m["name"] = s->name().toStdString();
+  m["scaleFactor"] = f;
+  m["workArea"] = physical_rect(s->availableGeometry(), f);
+  return m;
 }
 
 }  // namespace
