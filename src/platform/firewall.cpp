@@ -1,12 +1,9 @@
 #include "platform/firewall.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <vector>
 
-#include "platform/exe_path.h"
 #include "platform/process.h"
 #include "platform/process_async.h"
 #include "platform/process_capture.h"
@@ -51,16 +48,11 @@ void run(std::vector<std::string> argv, std::function<void(std::optional<Capture
   capture_async(std::move(*child), std::move(done));
 }
 
-std::string missing(const std::string& program) { return program + ": " + os_error_text(ENOENT); }
+std::string missing(const std::string& program) { return program + ": not installed"; }
 
 }  // namespace
 
-FirewallTools system_firewall_tools() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-  dirs += ":/usr/local/sbin:/usr/sbin:/sbin";
-  return {dirs, "/etc/ufw/ufw.conf"};
-}
+FirewallTools system_firewall_tools() { return {kSystemProgramDirs, "/etc/ufw/ufw.conf"}; }
 
 void read_firewall_state(const FirewallTools& tools, std::function<void(bool on, std::string error)> done) {
   if (find_program_in("ufw", tools.search_path)) {

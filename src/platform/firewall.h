@@ -10,8 +10,12 @@ struct FirewallTools {
   std::string ufw_config;   // ufw's settings file: its ENABLED= line tells whether ufw is on
 };
 
-// $PATH and the administrator's program folders (a user's PATH leaves out /usr/sbin, where ufw
-// and firewalld live), and ufw's settings file in /etc.
+// The system's own program folders, in the order they are searched.
+inline constexpr const char* kSystemProgramDirs = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+// The system's program folders and ufw's settings file in /etc. The user's PATH is never
+// consulted: its arguments run with the administrator's rights, so a program of the same name
+// in a folder of the user's could stand in for the real one.
 FirewallTools system_firewall_tools();
 
 // Whether the firewall is on: ufw's state when ufw is installed (read from its settings file,

@@ -8,7 +8,13 @@ import { waitFor } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 describe('permissions', () => {
-  const app = launcherSuite()
+  // A stand-in for the desktop's opener, first on the launcher's PATH, records what it is given.
+  const app = launcherSuite((folder) => {
+    const bin = path.join(folder.root, 'bin')
+    fs.mkdirSync(bin)
+    fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(folder.root, 'opened')}'\n`, { mode: 0o755 })
+    return { extraEnv: { PATH: `${bin}:${folder.env.PATH}` } }
+  })
 
   const labels = async () => {
     const r = await app.main.invoke('window:get_all_windows')
@@ -89,6 +95,19 @@ describe('permissions', () => {
     const home = await app.main.invoke('fs:read_dir', { path: app.folder.home })
     assert.equal(home.ok, false)
     assert.match(home.value, /^forbidden path: /)
+  })
+
+  test('a script a page writes and opens is handed to the opener, never run', async () => {
+    const ran = path.join(app.folder.root, 'ran')
+    const script = [...Buffer.from(`#!/bin/sh\ntouch '${ran}'\n`)]
+    assert.deepEqual(await app.main.invoke('fs:write_file', { path: 'run.sh', contents: script, mode: 0o755, baseDir: 'resource' }),
+      { ok: true, value: null })
+    const written = path.join(app.folder.prog, 'run.sh')
+    assert.equal(fs.statSync(written).mode & 0o111, 0)
+    assert.deepEqual(await app.main.invoke('shell:open', { path: written }), { ok: true, value: null })
+    const opened = path.join(app.folder.root, 'opened')
+    await waitFor(() => fs.existsSync(opened) && fs.readFileSync(opened, 'utf8') === `${written}\n`, { what: 'the opener given the script' })
+    assert.equal(fs.existsSync(ran), false)
   })
 
   test('shell execute of a program outside the list is refused', async () => {

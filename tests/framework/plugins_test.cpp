@@ -50,7 +50,8 @@ class Plugins : public ::testing::Test {
   PluginRegistry registry_;
 };
 
-TEST_F(Plugins, ModesFromAPageKeepThePermissionBitsOnly) {
+// A page's files are data: they take its read and write bits, never execute or set-id bits.
+TEST_F(Plugins, ModesFromAPageKeepTheReadAndWriteBitsOnly) {
   const mode_t old_mask = ::umask(0);
   struct Case {
     const char* op;
@@ -58,16 +59,55 @@ TEST_F(Plugins, ModesFromAPageKeepThePermissionBitsOnly) {
     int mode;
     mode_t made;
   };
-  for (const Case& c : {Case{"write_file", "set-id", 06755, 0755}, Case{"write_file", "plain", 0640, 0640},
+  for (const Case& c : {Case{"write_file", "set-id", 06755, 0644}, Case{"write_file", "plain", 0640, 0640},
+                        Case{"write_file", "owner-run", 0700, 0600}, Case{"write_text_file", "script", 0777, 0666},
                         Case{"mkdir", "sticky", 07777, 0777}, Case{"mkdir", "dir", 0750, 0750}}) {
     json args = {{"path", res_ + "/" + c.path}, {"mode", c.mode}};
     if (std::string(c.op) == "write_file") args["contents"] = json::array({1});
+    if (std::string(c.op) == "write_text_file") args["contents"] = "#!/bin/sh\n";
     ASSERT_TRUE(fs_call(c.op, args).ok) << c.path;
     struct stat st;
     ASSERT_EQ(::stat((res_ + "/" + c.path).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.made) << c.path;
   }
   ::umask(old_mask);
+}
+
+TEST_F(Plugins, WritingOverOrCopyingAProgramLeavesNoExecuteBit) {
+  const std::string core = res_ + "/lanvora/core";
+  fs::create_directories(res_ + "/lanvora");
+  auto make_program = [&] {
+    std::ofstream(core) << "ELF";
+    fs::permissions(core, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  };
+  auto mode_of = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  make_program();
+  EXPECT_TRUE(fs_call("write_text_file", {{"path", core}, {"contents", "#!/bin/sh\n"}}).ok);
+  EXPECT_EQ(mode_of(core), 0640u);
+  make_program();
+  EXPECT_TRUE(fs_call("write_file", {{"path", core}, {"contents", {10}}, {"append", true}}).ok);
+  EXPECT_EQ(mode_of(core), 0640u);
+
+  // A copy keeps the source's read and write bits; the source itself stays a program.
+  make_program();
+  const std::string copy = res_ + "/lanvora/copy";
+  for (int round = 0; round < 2; ++round) {  // a new file, then over the one made
+    EXPECT_TRUE(fs_call("copy_file", {{"fromPath", core}, {"toPath", copy}}).ok);
+    EXPECT_EQ(mode_of(copy), 0640u);
+    EXPECT_EQ(mode_of(core), 0750u);
+  }
+  std::ifstream in(copy);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ELF");
+
+  // A copy onto itself would empty the file: it is refused and the file keeps its bytes.
+  auto self = fs_call("copy_file", {{"fromPath", core}, {"toPath", core}});
+  EXPECT_EQ(self.value, "failed to copy " + core + " to " + core + ": File exists (os error 17)");
+  EXPECT_EQ(fs::file_size(core), 3u);
+  EXPECT_FALSE(fs_call("copy_file", {{"fromPath", res_ + "/lanvora"}, {"toPath", copy}}).ok);
+  EXPECT_FALSE(fs_call("copy_file", {{"fromPath", res_ + "/none"}, {"toPath", copy}}).ok);
 }
 
 TEST_F(Plugins, FileSystemRoundTripsUnderTheProgramFolder) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "framework/acl/acl.h"
+#include "framework/plugins/fs_plugin.h"
 #include "framework/plugins/shell_plugin.h"
 #include "framework/worker_pool.h"
 #include "lib/capability.h"
@@ -62,7 +63,10 @@ class Shell : public ::testing::Test {
     };
     lanvora::framework::plugins::register_shell_plugin(registry_, env_);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    if (!saved_path_.empty()) setenv("PATH", saved_path_.c_str(), 1);
+    fs::remove_all(root_);
+  }
 
   // A grant whose lists run the system's sh, for driving real children.
   void install_sh_grant() {
@@ -72,7 +76,9 @@ class Shell : public ::testing::Test {
     acl::make_access_check(cap, env_);
   }
 
-  std::string root_;
+  std::string install_opener();
+
+  std::string root_, saved_path_;
   PluginEnv env_;
   PluginRegistry registry_;
   std::mutex mutex_;
@@ -191,16 +197,21 @@ TEST_F(Shell, SpawnStreamsToTheCallingWindow) {
   EXPECT_EQ(events_.back()["payload"]["code"], 4);
 }
 
-TEST_F(Shell, OpenTakesAddressesAndExistingLocalFiles) {
-  // A stand-in for the desktop's opener that records what it was given.
+// Puts a stand-in for the desktop's opener first on PATH, recording each target it is given in
+// the file answered; the old PATH comes back with the fixture's end.
+std::string Shell::install_opener() {
   const std::string bin = root_ + "/bin";
   fs::create_directories(bin);
   const std::string opened = root_ + "/opened";
   write_script(bin + "/xdg-open", "printf '%s\\n' \"$1\" >> " + opened);
   const char* old_path = std::getenv("PATH");
-  const std::string saved = old_path ? old_path : "";
+  saved_path_ = old_path ? old_path : "";
   setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  return opened;
+}
 
+TEST_F(Shell, OpenTakesAddressesAndExistingLocalFiles) {
+  const std::string opened = install_opener();
   const std::string game_dir = root_ + "/Games/My Game";
   fs::create_directories(game_dir);
   write_script(game_dir + "/start", "pwd > '" + root_ + "/game-cwd'");
@@ -219,7 +230,36 @@ TEST_F(Shell, OpenTakesAddressesAndExistingLocalFiles) {
 
   EXPECT_TRUE(call(registry_, "shell:open", {{"path", game_dir + "/start"}}).ok);
   EXPECT_EQ(wait_for_line(root_ + "/game-cwd"), game_dir + "\n");
-  setenv("PATH", saved.c_str(), 1);
+}
+
+// A page may write files below the program folder and open local files, yet never run code of
+// its own that way: what it writes carries no execute bit, so opening it goes to the opener.
+TEST_F(Shell, WhatAPageWritesOpensAsADocumentNeverRuns) {
+  acl::make_access_check(lanvora::app::ui_capability(), env_);
+  lanvora::framework::plugins::register_fs_plugin(registry_, env_);
+  const std::string opened = install_opener();
+  const std::string ran = root_ + "/ran";
+  const std::string script = "#!/bin/sh\necho ran > '" + ran + "'\n";
+  const json bytes(std::vector<int>(script.begin(), script.end()));
+  // The core program the launcher installed: an executable file a page could write over.
+  fs::create_directories(root_ + "/lanvora");
+  write_script(root_ + "/lanvora/core", "exit 0");
+
+  for (const json& write : {json{{"path", "run.sh"}, {"contents", bytes}, {"mode", 0755}},
+                            json{{"path", "lanvora/core"}, {"contents", bytes}},
+                            json{{"path", "lanvora/core"}, {"contents", bytes}, {"append", true}}}) {
+    json args = write;
+    args["baseDir"] = "resource";
+    fs::remove(opened);
+    ASSERT_TRUE(call(registry_, "fs:write_file", args).ok) << write;
+    const std::string path = root_ + "/" + write["path"].get<std::string>();
+    ASSERT_EQ(fs::status(path).permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+              fs::perms::none)
+        << write;
+    EXPECT_TRUE(call(registry_, "shell:open", {{"path", path}}).ok) << write;
+    EXPECT_EQ(wait_for_line(opened), path + "\n") << write;
+  }
+  EXPECT_FALSE(fs::exists(ran));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -10,6 +11,7 @@
 
 #include "platform/netsh.h"
 #include "platform/netsh_text.h"
+#include "platform/process_capture.h"
 #include "platform/process_test_support.h"
 
 namespace lanvora::platform {
@@ -116,6 +118,39 @@ TEST_F(Firewall, SwitchesOffThroughPkexec) {
   EXPECT_FALSE(fs::exists(root_ + "/pkexec.args"));
 }
 
+// The firewall's programs run with the administrator's rights: one of the same name that the
+// user's PATH would find first never stands in for the system's own.
+TEST_F(Firewall, ProgramsComeFromTheSystemFoldersNeverFromThePath) {
+  const std::string planted = root_ + "/planted";
+  fs::create_directories(planted);
+  const char* names[] = {"pkexec", "ufw", "systemctl", "firewalld"};
+  for (const char* name : names) program(std::string("planted/") + name, "touch " + planted + "/ran; exit 0");
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  setenv("PATH", (planted + ":" + saved).c_str(), 1);
+
+  const FirewallTools system = system_firewall_tools();
+  for (const char* name : names) {
+    auto found = find_program_in(name, system.search_path);
+    EXPECT_FALSE(found && found->starts_with(planted + "/")) << found.value_or("");
+  }
+  // Pointed at a folder of its own, only that folder's programs run.
+  program("ufw");
+  pkexec();
+  auto r = off();
+  EXPECT_EQ(r.status.code, 0) << r.err;
+  EXPECT_EQ(pkexec_args(), root_ + "/ufw\ndisable\n");
+  fs::remove(root_ + "/pkexec");
+  EXPECT_EQ(off().err, "pkexec: not installed\n");
+  fs::remove(root_ + "/ufw");
+  program("firewalld");
+  pkexec();
+  EXPECT_EQ(off().err, "systemctl: not installed\n");
+  EXPECT_EQ(show().err, "systemctl: not installed\n");
+  EXPECT_FALSE(fs::exists(planted + "/ran"));
+  setenv("PATH", saved.c_str(), 1);
+}
+
 TEST_F(Firewall, AFailedSwitchOffIsAFailure) {
   program("ufw");
   struct Case {
@@ -128,7 +163,7 @@ TEST_F(Firewall, AFailedSwitchOffIsAFailure) {
        "Error executing command as another user: Not authorized\n"},
       {"exit 1", "pkexec exited with code 1\n"},
       {"kill -9 $$", "pkexec was ended by signal 9\n"},
-      {nullptr, "pkexec: No such file or directory (os error 2)\n"},
+      {nullptr, "pkexec: not installed\n"},
   };
   for (const auto& c : cases) {
     fs::remove(root_ + "/pkexec");

@@ -30,7 +30,8 @@ function desktopEntryValue(text: string, key: string): string | null {
 
 /**
  * The arguments of an `Exec` value: split at unquoted blanks, double quotes removed, the
- * backslash escapes inside quotes undone, field codes (%f, %U, ...) dropped and "%%" read as "%".
+ * backslash escapes inside quotes undone, field codes (%f, %U, ...) dropped and "%%" read as "%"
+ * (also inside quotes, where field codes may not stand and are kept as written).
  */
 export function execArguments(exec: string): string[] {
   const args: string[] = []
@@ -41,6 +42,8 @@ export function execArguments(exec: string): string[] {
     const c = exec[i]
     if (quoted) {
       if (c === '\\' && i + 1 < exec.length && '"`$\\'.includes(exec[i + 1])) current += exec[++i]
+      // Every literal "%" of the value is written "%%", quoted or not.
+      else if (c === '%' && exec[i + 1] === '%') current += exec[++i]
       else if (c === '"') quoted = false
       else current += c
       continue

@@ -8,7 +8,13 @@ export interface InterfaceRow {
   name: string
 }
 
-const lines = (text: string) => text.split('\n').map(l => l.trim().replace(/\s+/g, ' ')).filter(l => l !== '')
+// The table is laid out with ASCII spaces and tabs only. A device name may hold any other white
+// space (U+3000, U+00A0...), which stays part of the name.
+const lines = (text: string) =>
+  text
+    .split('\n')
+    .map(l => l.replace(/^[ \t\r]+|[ \t\r]+$/g, '').replace(/[ \t]+/g, ' '))
+    .filter(l => l !== '')
 
 /**
  * The rows of `netsh interface ipv4 show interface`: after the heading and its rule of dashes,

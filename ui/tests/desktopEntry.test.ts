@@ -12,6 +12,8 @@ describe('execArguments', () => {
     ['"/opt/My Game/run" %F', ['/opt/My Game/run']],
     ['"/opt/a \\"b\\" \\$c \\`d\\` \\\\e" arg', ['/opt/a "b" $c `d` \\e', 'arg']],
     ['/opt/100%%/run', ['/opt/100%/run']],
+    ['"/opt/My 100%% Game/run" %U', ['/opt/My 100% Game/run']],
+    ['"/opt/%%%%x %f" "50%%"', ['/opt/%%x %f', '50%']],
     ['  /opt/game\t-a  ', ['/opt/game', '-a']],
     ['', []],
   ])('%j', (exec, args) => expect(execArguments(exec)).toEqual(args))

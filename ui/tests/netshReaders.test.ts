@@ -22,6 +22,16 @@ describe('readInterfaceTable', () => {
       { index: '12', metric: '25', name: '以太网' },
       { index: '17', metric: '1', name: 'lv game 2' },
     ]],
+    ['names holding white space other than ASCII spaces and tabs', [
+      ...table.slice(0, 3),
+      ' 21           5        1500  connected     a\u3000b',
+      ' 22           5        1500  connected     \u00a0lead\u2003 trail\u3000',
+      ' 23           5        1500  connected     \u2028x\u00a0\u00a0y',
+    ].join('\n'), [
+      { index: '21', metric: '5', name: 'a\u3000b' },
+      { index: '22', metric: '5', name: '\u00a0lead\u2003 trail\u3000' },
+      { index: '23', metric: '5', name: '\u2028x\u00a0\u00a0y' },
+    ]],
     ['only the heading', table.slice(0, 3).join('\n'), []],
     ['nothing', '', []],
   ])('%s', (_, stdout, rows) => {

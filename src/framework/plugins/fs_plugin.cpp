@@ -74,26 +74,83 @@ mode_t mode_arg(const json& args, mode_t fallback) {
   return static_cast<mode_t>(m->get<long long>() & 0777);
 }
 
-void write_all(const std::string& path, std::string_view data, const json& args) {
-  int flags = O_WRONLY | O_CLOEXEC;
-  flags |= bool_arg(args, "append", false) ? O_APPEND : O_TRUNC;
-  if (bool_arg(args, "create", true)) flags |= O_CREAT;
-  if (bool_arg(args, "createNew", false)) flags |= O_CREAT | O_EXCL;
-  const mode_t mode = mode_arg(args, 0666);
-  int fd = ::open(path.c_str(), flags, mode);
-  if (fd < 0) throw Failure{"failed to open file " + path + ": " + os_error(errno)};
+// What a page writes is data, never a program: a file it writes carries no execute bit, whether
+// it creates the file or writes over one that had them (shell:open starts executable files).
+constexpr mode_t kPageFileBits = 0666;
+
+// Opens `path` for a page's write: created with at most `mode` & 0666 under the umask, and an
+// existing file's execute bits dropped before a byte of the page's data reaches it. The
+// descriptor, or -1 with errno set.
+int open_page_file(const std::string& path, int flags, mode_t mode) {
+  const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, mode & kPageFileBits);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && (st.st_mode & 07777 & ~kPageFileBits) != 0 &&
+                                ::fchmod(fd, st.st_mode & kPageFileBits) != 0)) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+// Writes all of `data`; 0, or the error that stopped it.
+int write_fd(int fd, std::string_view data) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      throw Failure{"failed to write file " + path + ": " + os_error(e)};
+      return errno;
     }
     done += static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+void write_all(const std::string& path, std::string_view data, const json& args) {
+  int flags = bool_arg(args, "append", false) ? O_APPEND : O_TRUNC;
+  if (bool_arg(args, "create", true)) flags |= O_CREAT;
+  if (bool_arg(args, "createNew", false)) flags |= O_CREAT | O_EXCL;
+  const int fd = open_page_file(path, flags, mode_arg(args, 0666));
+  if (fd < 0) throw Failure{"failed to open file " + path + ": " + os_error(errno)};
+  if (const int e = write_fd(fd, data); e != 0) {
+    ::close(fd);
+    throw Failure{"failed to write file " + path + ": " + os_error(e)};
+  }
   if (::close(fd) != 0) throw Failure{"failed to write file " + path + ": " + os_error(errno)};
+}
+
+// Copies a regular file over or into `to` as a page's write: the copy keeps the source's read and
+// write bits, never its execute bits. A file is never copied onto itself (that would empty it).
+// 0, or the error that stopped the copy.
+int copy_page_file(const std::string& from, const std::string& to) {
+  // Not blocking: a named pipe is refused below rather than waited on.
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return errno;
+  int out = -1;
+  auto fail = [&](int e) {
+    ::close(in);
+    if (out >= 0) ::close(out);
+    return e;
+  };
+  struct stat src {}, dst {};
+  if (::fstat(in, &src) != 0) return fail(errno);
+  if (!S_ISREG(src.st_mode)) return fail(S_ISDIR(src.st_mode) ? EISDIR : EINVAL);
+  if (::stat(to.c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return fail(EEXIST);
+  out = open_page_file(to, O_CREAT | O_TRUNC, src.st_mode & 0777);
+  if (out < 0 || ::fchmod(out, src.st_mode & kPageFileBits) != 0) return fail(errno);
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) break;
+    if (const int e = write_fd(out, std::string_view(buf, static_cast<std::size_t>(n))); e != 0) return fail(e);
+  }
+  ::close(in);
+  return ::close(out) == 0 ? 0 : errno;
 }
 
 double millis(const struct timespec& ts) {
@@ -215,9 +272,8 @@ json op_remove(const PluginCall& call, const PluginEnv& env) {
 json op_copy_file(const PluginCall& call, const PluginEnv& env) {
   const std::string from = scoped_path(call, env, "copy_file", "fromPath", "fromPathBaseDir");
   const std::string to = scoped_path(call, env, "copy_file", "toPath", "toPathBaseDir");
-  std::error_code ec;
-  stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
-  if (ec) throw Failure{"failed to copy " + from + " to " + to + ": " + os_error(ec.value())};
+  if (const int e = copy_page_file(from, to); e != 0)
+    throw Failure{"failed to copy " + from + " to " + to + ": " + os_error(e)};
   return nullptr;
 }
 
