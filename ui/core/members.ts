@@ -196,24 +196,27 @@ export function sortedRows(rows: MemberRow[], sort: MemberSort | null): MemberRo
 
 // ---- Rows ----
 
-/** The remote addresses of the member's connections, from the first connection entry of its id. */
-function connectionAddresses(row: MemberRow, connections: JsonObject[]): string[] {
-  const id = textOf(row.id)
-  const entry = connections.find(c => {
+/** The remote addresses of each connection entry's connections, by the entry's peer id; the first entry of an id counts. */
+function addressesById(connections: JsonObject[]): Map<string, string[]> {
+  const byId = new Map<string, string[]>()
+  for (const c of connections) {
     const peerId = isJsonObject(c.route) ? c.route.peer_id : undefined
-    return (typeof peerId === 'string' || typeof peerId === 'number') && String(peerId) === id
-  })
-  const conns = entry && isJsonObject(entry.peer) ? entry.peer.conns : undefined
-  if (!Array.isArray(conns)) return []
-  return conns.map(conn => {
-    const tunnel = isJsonObject(conn) ? conn.tunnel : undefined
-    const remote = isJsonObject(tunnel) ? tunnel.remote_addr : undefined
-    return isJsonObject(remote) ? textOf(remote.url) : ''
-  })
+    if (typeof peerId !== 'string' && typeof peerId !== 'number') continue
+    const id = String(peerId)
+    if (byId.has(id)) continue
+    const conns = isJsonObject(c.peer) ? c.peer.conns : undefined
+    byId.set(id, !Array.isArray(conns) ? [] : conns.map(conn => {
+      const tunnel = isJsonObject(conn) ? conn.tunnel : undefined
+      const remote = isJsonObject(tunnel) ? tunnel.remote_addr : undefined
+      return isJsonObject(remote) ? textOf(remote.url) : ''
+    }))
+  }
+  return byId
 }
 
 export function withConnections(members: JsonObject[], connections: JsonObject[]): MemberRow[] {
-  return members.map(row => ({ ...row, connections_addrs: connectionAddresses(row, connections) }))
+  const byId = addressesById(connections)
+  return members.map(row => ({ ...row, connections_addrs: byId.get(textOf(row.id)) ?? [] }))
 }
 
 /**
