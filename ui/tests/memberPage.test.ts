@@ -42,9 +42,11 @@ describe('member page', () => {
   })
 
   it('orders rows on header clicks, and one tooltip serves the proxy tags', async () => {
+    vi.useFakeTimers()
+    const answers: Record<string, string> = { get_members_by_cli: MEMBERS, get_members_connections_cli: CONNECTIONS, get_members_proxy: PROXY }
     const { wrapper } = await mountPage(MemberPage, {
       label: 'member',
-      answers: { get_members_by_cli: MEMBERS, get_members_connections_cli: CONNECTIONS, get_members_proxy: PROXY },
+      answers: { get_members_by_cli: () => answers.get_members_by_cli, get_members_connections_cli: CONNECTIONS, get_members_proxy: PROXY },
       stubs: { ElTooltip: false },
     })
     await flushPromises()
@@ -58,6 +60,15 @@ describe('member page', () => {
     await header().trigger('click') // unsorted
     expect(names()).toEqual(['服务器_hk', '<x-evil>friend</x-evil>'])
     expect(header().find('.member-head').classes()).not.toContain('ascending')
+
+    // A bad answer between good ones keeps the chosen order.
+    answers.get_members_by_cli = 'not a list'
+    await header().trigger('click')
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(wrapper.text()).toContain('等待成员信息中...')
+    answers.get_members_by_cli = MEMBERS
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(names()).toEqual(['<x-evil>friend</x-evil>', '服务器_hk'])
 
     await wrapper.find('.member-proxy').trigger('mouseover')
     await flushPromises()
