@@ -1,6 +1,7 @@
-// The member window's polling: one poll at a time asks the command-line client for the members
-// and their connections; the proxy query of a poll runs beside the next one. The next poll starts
-// one second after a poll's member and connection answers were handled.
+// The member window's polling: one poll at a time asks the command-line client for the members,
+// their connections and the core's proxy entries, and updates the table once with all three. The
+// next poll starts one second after a poll's answers were handled. An answer that is no JSON list
+// (a client that could not start, a garbled output) shows the waiting text until a good one comes.
 import { onScopeDispose, shallowRef } from 'vue'
 import {
   CLI_FAILED_TO_CONNECT,
@@ -10,7 +11,7 @@ import {
   type JsonObject,
 } from '~/core/cliAnswers'
 import { awaitTo } from '~/core/helpers'
-import { memberRows, withConnections, type MemberRow } from '~/core/members'
+import { keepUnchanged, keyedRows, memberRows, withConnections, type MemberRow } from '~/core/members'
 import { getMembersByCli, getMembersConnectionsCli, getMembersProxy } from '~/platform/cliQueries'
 import { getCurrentWindow } from '~/platform/window'
 import { confirmDangerBox } from './confirm'
@@ -24,8 +25,6 @@ export function useMemberPoll() {
 
   let timer: ReturnType<typeof setTimeout> | undefined
   let disposed = false
-  let proxyRun = 0
-  let proxyShown = 0
 
   const cancelTimer = () => {
     clearTimeout(timer)
@@ -36,20 +35,11 @@ export function useMemberPoll() {
     cancelTimer()
   })
 
-  function showMembers(rows: MemberRow[]) {
-    member.value = memberRows(rows, proxy.value)
-  }
-
-  async function loadProxyEntries() {
-    const run = ++proxyRun
+  /** The proxy entries, or none when the query fails, is refused or answers no JSON list. */
+  async function loadProxyEntries(): Promise<JsonObject[]> {
     const [err, answer] = await awaitTo(getMembersProxy())
-    // An answer older than one already shown is dropped.
-    if (disposed || run < proxyShown) return
-    proxyShown = run
     if (err) console.error('get_members_proxy:', err)
-    const entries = err || answer === CLI_FAILED_TO_GET_PROXY ? null : parseObjectList(String(answer))
-    proxy.value = entries ?? []
-    showMembers(member.value)
+    return (err || answer === CLI_FAILED_TO_GET_PROXY ? null : parseObjectList(String(answer))) ?? []
   }
 
   async function askRetry() {
@@ -62,8 +52,22 @@ export function useMemberPoll() {
     else await getCurrentWindow().close()
   }
 
-  /** One poll. Polling ends on a failed call, an answer that is no JSON list, or "关闭窗口". */
+  /** The members with their connection addresses; without addresses when the connections are unknown. */
+  function joinConnections(members: JsonObject[], connErr: unknown, connections: unknown): MemberRow[] {
+    if (connErr) {
+      console.error('get_members_connections_cli:', connErr)
+      return members
+    }
+    if (connections === CLI_FAILED_TO_GET_CONNECTIONS) return members
+    const entries = parseObjectList(String(connections))
+    if (!entries) console.error('get_members_connections_cli: no JSON list:', String(connections).slice(0, 200))
+    return entries ? withConnections(members, entries) : members
+  }
+
+  /** One poll. Polling ends on a refused member call or "关闭窗口". */
   async function pollMembers(): Promise<void> {
+    // The proxy query runs beside the member and connection queries.
+    const proxyEntries = loadProxyEntries()
     const [err, answer] = await awaitTo(getMembersByCli())
     if (disposed) return
     if (err) {
@@ -76,19 +80,19 @@ export function useMemberPoll() {
       cancelTimer()
       return askRetry()
     }
-    const [connErr, connections] = await awaitTo(getMembersConnectionsCli())
-    if (disposed) return
-    if (connErr) console.error('get_members_connections_cli:', connErr)
     const members = parseObjectList(String(answer))
-    if (!members) return
-    if (connections === CLI_FAILED_TO_GET_CONNECTIONS) {
-      showMembers(members)
+    if (members) {
+      const [connErr, connections] = await awaitTo(getMembersConnectionsCli())
+      const entries = await proxyEntries
+      if (disposed) return
+      const rows = joinConnections(members, connErr, connections)
+      // Both lists change in one go, so the table renders once per poll.
+      proxy.value = entries
+      member.value = keepUnchanged(member.value, keyedRows(memberRows(rows, entries)))
     } else {
-      const entries = connErr ? null : parseObjectList(String(connections))
-      if (!entries) return
-      showMembers(withConnections(members, entries))
+      console.error('get_members_by_cli: no JSON list:', String(answer).slice(0, 200))
+      member.value = []
     }
-    void loadProxyEntries()
     cancelTimer()
     timer = setTimeout(() => void pollMembers(), POLL_DELAY_MS)
   }

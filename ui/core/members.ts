@@ -1,6 +1,7 @@
 // The member window's table: rows of the command-line client's member list, joined with the
 // members' connections and the core's proxy entries, and the texts and sort keys of its cells.
 // Every value comes from the client's JSON and is shown as plain text.
+import { isEqual } from 'lodash-es'
 import { isJsonObject, type JsonObject } from './cliAnswers'
 
 /** The proxy entry from this node to a member: its transport type and state. */
@@ -12,6 +13,8 @@ export interface ProxyPair {
 export type MemberRow = JsonObject & {
   connections_addrs?: string[]
   proxy?: ProxyPair
+  /** The row's key in the table: see `keyedRows`. */
+  rowKey?: string
 }
 
 export const NO_PROXY: ProxyPair = { transportType: '', state: 'Closed' }
@@ -137,31 +140,83 @@ export function byteKey(bytes: unknown): number {
 
 const compareKeys = (a: number, b: number): number => (a === b ? 0 : a < b ? -1 : 1)
 
+/** The order of a field's raw values, as JavaScript compares them (numbers and texts alike). */
+export const compareByField = (field: string) => (a: MemberRow, b: MemberRow): number => {
+  const x = a[field] as any
+  const y = b[field] as any
+  return x < y ? -1 : x > y ? 1 : 0
+}
+
 export const compareByAddress = (a: MemberRow, b: MemberRow) => compareKeys(addressValue(a.ipv4), addressValue(b.ipv4))
 export const compareByLatency = (a: MemberRow, b: MemberRow) => compareKeys(latencyKey(a.lat_ms), latencyKey(b.lat_ms))
 export const compareByBytes = (field: 'rx_bytes' | 'tx_bytes') => (a: MemberRow, b: MemberRow) =>
   compareKeys(byteKey(a[field]), byteKey(b[field]))
 
+// ---- Columns and ordering ----
+
+/** The table's columns, left to right; the name and transfer columns share what the others leave of 1,200 px. */
+export const MEMBER_COLUMNS = [
+  { label: '成员名', prop: 'hostname', width: 184 },
+  { label: '方式', prop: 'cost', width: 90 },
+  { label: '虚拟网IP', prop: 'ipv4', width: 120 },
+  { label: '延迟/ms', prop: 'lat_ms', width: 100 },
+  { label: '丢包率', prop: 'loss_rate', width: 100 },
+  { label: 'NAT类型', prop: 'nat_type', width: 110 },
+  { label: '版本', prop: 'version', width: 122 },
+  { label: '隧道协议', prop: 'tunnel_proto', width: 100 },
+  { label: '接收', prop: 'rx_bytes', width: 90 },
+  { label: '传输', prop: 'tx_bytes', width: 184 },
+] as const
+
+export interface MemberSort {
+  key: string
+  order: 'asc' | 'desc'
+}
+
+/** A click on a column's header: ascending, then descending, then unsorted. */
+export function nextSort(current: MemberSort | null, key: string): MemberSort | null {
+  if (current?.key !== key) return { key, order: 'asc' }
+  return current.order === 'asc' ? { key, order: 'desc' } : null
+}
+
+const COMPARERS: Readonly<Record<string, (a: MemberRow, b: MemberRow) => number>> = {
+  ipv4: compareByAddress,
+  lat_ms: compareByLatency,
+  rx_bytes: compareByBytes('rx_bytes'),
+  tx_bytes: compareByBytes('tx_bytes'),
+}
+
+/** The rows in the chosen order; rows that compare equal keep the order of the answer. */
+export function sortedRows(rows: MemberRow[], sort: MemberSort | null): MemberRow[] {
+  if (!sort) return rows
+  const compare = COMPARERS[sort.key] ?? compareByField(sort.key)
+  const dir = sort.order === 'asc' ? 1 : -1
+  return [...rows].sort((a, b) => dir * compare(a, b))
+}
+
 // ---- Rows ----
 
-/** The remote addresses of the member's connections, from the first connection entry of its id. */
-function connectionAddresses(row: MemberRow, connections: JsonObject[]): string[] {
-  const id = textOf(row.id)
-  const entry = connections.find(c => {
+/** The remote addresses of each connection entry's connections, by the entry's peer id; the first entry of an id counts. */
+function addressesById(connections: JsonObject[]): Map<string, string[]> {
+  const byId = new Map<string, string[]>()
+  for (const c of connections) {
     const peerId = isJsonObject(c.route) ? c.route.peer_id : undefined
-    return (typeof peerId === 'string' || typeof peerId === 'number') && String(peerId) === id
-  })
-  const conns = entry && isJsonObject(entry.peer) ? entry.peer.conns : undefined
-  if (!Array.isArray(conns)) return []
-  return conns.map(conn => {
-    const tunnel = isJsonObject(conn) ? conn.tunnel : undefined
-    const remote = isJsonObject(tunnel) ? tunnel.remote_addr : undefined
-    return isJsonObject(remote) ? textOf(remote.url) : ''
-  })
+    if (typeof peerId !== 'string' && typeof peerId !== 'number') continue
+    const id = String(peerId)
+    if (byId.has(id)) continue
+    const conns = isJsonObject(c.peer) ? c.peer.conns : undefined
+    byId.set(id, !Array.isArray(conns) ? [] : conns.map(conn => {
+      const tunnel = isJsonObject(conn) ? conn.tunnel : undefined
+      const remote = isJsonObject(tunnel) ? tunnel.remote_addr : undefined
+      return isJsonObject(remote) ? textOf(remote.url) : ''
+    }))
+  }
+  return byId
 }
 
 export function withConnections(members: JsonObject[], connections: JsonObject[]): MemberRow[] {
-  return members.map(row => ({ ...row, connections_addrs: connectionAddresses(row, connections) }))
+  const byId = addressesById(connections)
+  return members.map(row => ({ ...row, connections_addrs: byId.get(textOf(row.id)) ?? [] }))
 }
 
 /**
@@ -182,4 +237,37 @@ export function memberRows(members: MemberRow[], proxies: JsonObject[]): MemberR
     ...row,
     proxy: byAddress.get(bareAddress(row.ipv4)) ?? proxyPairOf(row) ?? NO_PROXY,
   }))
+}
+
+/**
+ * Gives each row its table key: the member id, and what sets the row's height (its name, its
+ * connection addresses, whether it shows a proxy tag). The key stays the same across refreshes
+ * while the member's height does, and a row that grows or shrinks gets a new key, so the table
+ * measures it again. A second row of the same id gets a numbered key of its own.
+ */
+export function keyedRows(rows: MemberRow[]): MemberRow[] {
+  const seen = new Map<string, number>()
+  return rows.map(row => {
+    const id = textOf(row.id)
+    const n = seen.get(id) ?? 0
+    seen.set(id, n + 1)
+    const layout = [nameText(row.hostname), ...(row.connections_addrs ?? []), proxyTag(row) ? 'proxy' : ''].join('\n')
+    return { ...row, rowKey: `${n ? `${id}#${n}` : id}\n${layout}` }
+  })
+}
+
+/**
+ * The next rows of the table, reusing every previous row object whose content is the same, and
+ * the previous list itself when nothing changed, so a refresh only touches the rows that changed.
+ */
+export function keepUnchanged(previous: MemberRow[], next: MemberRow[]): MemberRow[] {
+  const byKey = new Map(previous.map(row => [row.rowKey, row]))
+  let changed = previous.length !== next.length
+  const rows = next.map((row, i) => {
+    const old = byKey.get(row.rowKey)
+    const kept = old && isEqual(old, row) ? old : row
+    if (kept !== previous[i]) changed = true
+    return kept
+  })
+  return changed ? rows : previous
 }

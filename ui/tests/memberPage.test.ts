@@ -26,7 +26,7 @@ describe('member page', () => {
         get_members_connections_cli: CONNECTIONS,
         get_members_proxy: PROXY,
       },
-      stubs: { ElTable: false, ElTableColumn: false },
+      stubs: { ElTooltip: false },
     })
     expect(wrapper.text()).toContain('等待成员信息中...')
     release(MEMBERS)
@@ -39,5 +39,40 @@ describe('member page', () => {
     expect(wrapper.find('x-evil').exists()).toBe(false)
     expect(wrapper.find('x-bad').exists()).toBe(false)
     expect(wrapper.find('.el-tag.member-proxy').classes()).toContain('el-tag--success')
+  })
+
+  it('orders rows on header clicks, and one tooltip serves the proxy tags', async () => {
+    vi.useFakeTimers()
+    const answers: Record<string, string> = { get_members_by_cli: MEMBERS, get_members_connections_cli: CONNECTIONS, get_members_proxy: PROXY }
+    const { wrapper } = await mountPage(MemberPage, {
+      label: 'member',
+      answers: { get_members_by_cli: () => answers.get_members_by_cli, get_members_connections_cli: CONNECTIONS, get_members_proxy: PROXY },
+      stubs: { ElTooltip: false },
+    })
+    await flushPromises()
+    const names = () => wrapper.findAll('.member-name').map(n => n.text())
+    const header = () => wrapper.findAll('.el-table-v2__header-cell').find(h => h.text().includes('延迟/ms'))!
+    expect(names()).toEqual(['服务器_hk', '<x-evil>friend</x-evil>'])
+    await header().trigger('click') // ascending: no latency last
+    expect(names()).toEqual(['<x-evil>friend</x-evil>', '服务器_hk'])
+    await header().trigger('click') // descending
+    expect(names()).toEqual(['服务器_hk', '<x-evil>friend</x-evil>'])
+    await header().trigger('click') // unsorted
+    expect(names()).toEqual(['服务器_hk', '<x-evil>friend</x-evil>'])
+    expect(header().find('.member-head').classes()).not.toContain('ascending')
+
+    // A bad answer between good ones keeps the chosen order.
+    answers.get_members_by_cli = 'not a list'
+    await header().trigger('click')
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(wrapper.text()).toContain('等待成员信息中...')
+    answers.get_members_by_cli = MEMBERS
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(names()).toEqual(['<x-evil>friend</x-evil>', '服务器_hk'])
+
+    await wrapper.find('.member-proxy').trigger('mouseover')
+    await flushPromises()
+    expect(document.body.textContent).toContain('已连接')
+    expect(wrapper.findAllComponents({ name: 'ElTooltip' })).toHaveLength(1)
   })
 })

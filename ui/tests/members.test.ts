@@ -7,13 +7,17 @@ import {
   compareByLatency,
   costTagType,
   costText,
+  keepUnchanged,
+  keyedRows,
   latencyKey,
   latencyText,
   lossText,
   memberRows,
   nameText,
   natTypeText,
+  nextSort,
   proxyTag,
+  sortedRows,
   withConnections,
   type MemberRow,
 } from '~/core/members'
@@ -154,5 +158,74 @@ describe('memberRows and the proxy tag', () => {
   it('keeps the pair of an earlier derivation when the entry is gone', () => {
     const first = memberRows([local, peer], [entry('Connected')])
     expect(proxyTag(memberRows(first, [])[1])?.type).toBe('success')
+  })
+})
+
+describe('table order', () => {
+  it('steps through ascending, descending and unsorted on clicks of one header', () => {
+    const clicks = ['ipv4', 'ipv4', 'ipv4', 'cost', 'ipv4']
+    const states: unknown[] = []
+    clicks.reduce<ReturnType<typeof nextSort>>((sort, key) => {
+      const next = nextSort(sort, key)
+      states.push(next)
+      return next
+    }, null)
+    expect(states).toEqual([
+      { key: 'ipv4', order: 'asc' }, { key: 'ipv4', order: 'desc' }, null, { key: 'cost', order: 'asc' }, { key: 'ipv4', order: 'asc' },
+    ])
+  })
+
+  const rows = [
+    { id: 'a', cost: 'relay(1)', ipv4: '10.0.0.10', lat_ms: '', tx_bytes: '2 KB' },
+    { id: 'b', cost: 'Local', ipv4: '10.0.0.2', lat_ms: 5, tx_bytes: '100 B' },
+    { id: 'c', cost: 'p2p', ipv4: '', lat_ms: 12, tx_bytes: '1 MB' },
+    { id: 'd', cost: 'Local', ipv4: '192.168.1.1', lat_ms: 3, tx_bytes: '-' },
+  ]
+  it.each([
+    ['ipv4', 'asc', 'cbad'], ['ipv4', 'desc', 'dabc'],
+    ['lat_ms', 'asc', 'dbca'], ['lat_ms', 'desc', 'acbd'],
+    ['tx_bytes', 'asc', 'dbac'],
+    ['cost', 'asc', 'bdca'], ['cost', 'desc', 'acbd'], // raw texts; equal ones keep the answer's order
+  ] as const)('orders by %s %s', (key, order, ids) => {
+    expect(sortedRows(rows, { key, order }).map(r => r.id).join('')).toBe(ids)
+  })
+
+  it('leaves the answer order when unsorted', () => {
+    expect(sortedRows(rows, null)).toBe(rows)
+  })
+})
+
+describe('row keys and unchanged rows', () => {
+  const rows = keyedRows([
+    { id: 1, hostname: 'me', connections_addrs: [] },
+    { id: '2', hostname: 'friend', connections_addrs: ['udp://1.2.3.4:1'] },
+    { id: '2', hostname: 'friend again' },
+  ])
+
+  it('keys rows by member id, a repeated id by its count', () => {
+    const keys = rows.map(r => r.rowKey!.split('\n')[0])
+    expect(keys).toEqual(['1', '2', '2#1'])
+    expect(new Set(rows.map(r => r.rowKey)).size).toBe(3)
+  })
+
+  it('changes a key when the row changes height, not when its figures change', () => {
+    const [, friend] = rows
+    const [faster] = keyedRows([{ ...friend, rowKey: undefined, lat_ms: 3, rx_bytes: '9 KB' }])
+    const [moreConns] = keyedRows([{ ...friend, rowKey: undefined, connections_addrs: ['udp://1.2.3.4:1', 'tcp://5.6.7.8:2'] }])
+    expect(faster.rowKey).toBe(friend.rowKey)
+    expect(moreConns.rowKey).not.toBe(friend.rowKey)
+  })
+
+  it('reuses the objects of unchanged rows, and the list when nothing changed', () => {
+    const again = keyedRows(rows.map(({ rowKey, ...r }) => structuredClone(r)))
+    expect(keepUnchanged(rows, again)).toBe(rows)
+    const changed = keyedRows([rows[1], { ...rows[0], lat_ms: 9 }, rows[2]].map(({ rowKey, ...r }) => r))
+    const kept = keepUnchanged(rows, changed)
+    expect(kept).not.toBe(rows)
+    expect(kept[0]).toBe(rows[1])
+    expect(kept[1]).not.toBe(rows[0])
+    expect(kept[1].lat_ms).toBe(9)
+    expect(kept[2]).toBe(rows[2])
+    expect(keepUnchanged(rows, again.slice(0, 2))).toEqual(rows.slice(0, 2))
   })
 })

@@ -1,5 +1,6 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { watch } from 'vue'
 import { useMemberPoll } from '~/composables/useMemberPoll'
 import { proxyTag } from '~/core/members'
 import type { FakeBridge } from './mountPage'
@@ -84,8 +85,7 @@ describe('useMemberPoll', () => {
 
   it.each([
     ['a refused member call empties the list and ends polling', { get_members_by_cli: [MEMBERS, new Error('refused')] }, 0, true],
-    ['a member answer that is no JSON keeps the rows and ends polling', { get_members_by_cli: [MEMBERS, ''] }, 2, true],
-    ['a connection answer that is no JSON keeps the rows and ends polling', { get_members_connections_cli: [CONNECTIONS, 'oops'] }, 2, true],
+    ['a connection answer that is no JSON shows members without addresses and polling goes on', { get_members_connections_cli: [CONNECTIONS, 'oops'] }, 2, false],
     ['the connections marker shows members without addresses and polling goes on',
       { get_members_connections_cli: [CONNECTIONS, '_LanvoraGameCliFailedToGetConnections_'] }, 2, false],
   ])('%s', async (_, queues, rows, ended) => {
@@ -95,6 +95,50 @@ describe('useMemberPoll', () => {
     expect(member.value).toHaveLength(rows)
     await vi.advanceTimersByTimeAsync(1000)
     expect(count('get_members_by_cli')).toBe(ended ? 2 : 3)
+  })
+
+  it.each([
+    ['the empty answer of a client that cannot start', ''],
+    ['garbled output', 'panic: lost'],
+    ['JSON that is no list', '{"id":1}'],
+  ])('shows the waiting text while the member answer is %s, then the rows again', async (_, bad) => {
+    const { member } = start({ get_members_by_cli: [MEMBERS, bad, bad, MEMBERS] })
+    await flushPromises()
+    expect(member.value).toHaveLength(2)
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(member.value).toEqual([])
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(member.value).toEqual([])
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(count('get_members_by_cli')).toBe(4)
+    expect(member.value.map(r => r.hostname)).toEqual(['me', 'friend'])
+    expect(proxyTag(member.value[1])?.text).toBe('kcp代理 ')
+  })
+
+  it('updates the rows once per poll with all three answers, keeping the rows that did not change', async () => {
+    const changed = JSON.stringify([...JSON.parse(MEMBERS).slice(0, 1), { ...JSON.parse(MEMBERS)[1], lat_ms: 30 }])
+    let releaseProxy: (v: string) => void = () => {}
+    const { member } = start({
+      get_members_by_cli: [MEMBERS, MEMBERS, changed],
+      get_members_proxy: [new Promise<string>(r => (releaseProxy = r)), PROXY],
+    })
+    const updates: unknown[] = []
+    watch(member, rows => updates.push(rows))
+    await flushPromises()
+    // The members and connections are in; the proxy answer is not: nothing is shown yet.
+    expect(updates).toHaveLength(0)
+    releaseProxy(PROXY)
+    await flushPromises()
+    expect(updates).toHaveLength(1)
+    const [me, friend] = member.value
+    expect(proxyTag(friend)?.text).toBe('kcp代理 ')
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(updates).toHaveLength(1) // the same answers: the same list
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(updates).toHaveLength(2)
+    expect(member.value[0]).toBe(me)
+    expect(member.value[1]).not.toBe(friend)
+    expect(member.value[1].lat_ms).toBe(30)
   })
 
   it('drops the addresses when the connections marker comes', async () => {
