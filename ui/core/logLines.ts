@@ -15,18 +15,22 @@ export interface LogEntry {
 // "err" and "fail" also cover "error" and "failed".
 const DANGER_WORDS = ['err', 'fail', 'exception']
 
-/** A line that reads as an error. */
+const hasDangerWord = (lower: string) => DANGER_WORDS.some(w => lower.includes(w))
+
+/**
+ * A line that reads as an error, tested on a core's every line: the plain lower-casing costs a
+ * fraction of the locale's, and for these ASCII words they differ only by a few locales' rules for I.
+ */
 export function isErrorLine(line: string): boolean {
-  const lower = line.toLocaleLowerCase()
-  return DANGER_WORDS.some(w => lower.includes(w))
+  return hasDangerWord(line.toLowerCase())
 }
 
 /** The colour of line `index` of the list: the first tests that holds decides. */
 export function classifyLogLine(line: string, index: number): LogLineType {
   // The first line is normally the echoed argument list.
   if (index === 0) return 'primary'
-  if (isErrorLine(line)) return 'danger'
   const lower = line.toLocaleLowerCase()
+  if (hasDangerWord(lower)) return 'danger'
   if (lower.includes('warn')) return 'warning'
   if (lower.includes('new peer connection')) return 'primary'
   return 'info'
