@@ -43,8 +43,8 @@ const newRun = (args: readonly string[]): Run => ({ mask: lineMasker(args), last
 /** Why a core ended, as the window says it: its last error line, else its exit, else the start's error. */
 export function endedMessage(run: Run, exit: CoreExit): string {
   const reason = run.lastError ||
-    (exit.code !== null && exit.code !== undefined ? `退出码 ${exit.code}` : '') ||
-    (exit.signal !== null && exit.signal !== undefined ? `信号 ${exit.signal}` : '') ||
+    (typeof exit.code === 'number' ? `退出码 ${exit.code}` : '') ||
+    (typeof exit.signal === 'number' ? `信号 ${exit.signal}` : '') ||
     exit.error || '未知原因'
   return `内核已退出: ${reason}`
 }
