@@ -58,6 +58,9 @@ const untilText = (page, part, what = js(part)) => waitFor(async () => {
   return t.includes(part) ? t : null
 }, { what })
 
+/** The element of `selector` ends above the window's bottom edge. */
+const endsInside = (page, selector) => page.eval(`(r => r.height > 0 && r.bottom <= innerHeight)(document.querySelector(${js(selector)}).getBoundingClientRect())`)
+
 /** Keeps a picture of a window's page, then closes the page. */
 async function closeWindow(page, picture) {
   await page.screenshot(picture)
@@ -138,6 +141,7 @@ describe('room windows', () => {
     await waitFor(() => coreRuns().some(a => a[0] === '-l'), { what: 'the relay-server core' })
     assert.deepEqual(coreRuns().find(a => a[0] === '-l'), ['-l', '11010', '--relay-network-whitelist'])
     await untilText(server, '停止服务器')
+    assert.ok(await endsInside(server, '.server-log textarea'), 'the relay-server log ends inside the window')
     await server.screenshot('rooms-server-running')
 
     // Killed, the relay-server core counts as stopped, and its window says so.
@@ -184,6 +188,15 @@ describe('room windows', () => {
       ['plain line', 'el-text--info'],
     ])
     await closeWindow(log, 'rooms-log')
+  })
+
+  test('the ping log of the tools window ends inside the window', async () => {
+    await click(app.main, 'button', '增强工具')
+    const tool = await app.launcher.page('tool')
+    await click(tool, '.el-tabs__item', '防火墙')
+    await waitFor(() => tool.eval(`!!document.querySelector('.ping-log textarea')?.offsetParent`), { what: 'the ping log' })
+    assert.ok(await endsInside(tool, '.ping-log textarea'))
+    await closeWindow(tool, 'rooms-tool-ping')
   })
 
   test('the member window shows both members with their latency, loss, NAT type and connection', async () => {
