@@ -109,9 +109,27 @@ describe('main road: join a room from the main window', () => {
     assert.doesNotMatch(launcher.output, /File not found|icon could not be read/)
   })
 
-  test('"退出" in the tray menu stops the core and ends the program', async () => {
+  test('a core killed while joined brings the window back to "未联机" with a message', async () => {
+    const known = joins().map(([p]) => p)
     await waitFor(() => clickButton('启动联机'), { what: 'the start button again' })
-    const pid = await waitFor(() => joins().map(([p]) => p).find((p) => p !== joinedPid), { what: 'a second core' })
+    const pid = await waitFor(() => joins().map(([p]) => p).find((p) => !known.includes(p)), { what: 'a new core' })
+    await waitFor(() => text('.index-state').then((v) => v === '联机成功'), { what: '联机成功 again' })
+    const killedAt = Date.now()
+    process.kill(pid, 'SIGKILL')
+    await waitFor(() => text('.index-state').then((v) => v === '未联机'), { what: '未联机 after the kill' })
+    const message = await waitFor(() => page.eval(`[...document.querySelectorAll('.el-message--error')].map(m => m.textContent.trim()).find(t => t.startsWith('内核已退出')) ?? null`),
+      { what: 'the message that the core ended' })
+    // The time is reported, not asserted: a loaded machine may take longer without a fault.
+    console.log(`core end shown after ${Date.now() - killedAt} ms: ${message}`)
+    assert.equal(message, '内核已退出: 信号 9')
+    await waitFor(async () => (await page.eval('window.__tooltips.at(-1)')) === 'LanvoraGame\n1.5.2', { what: 'the plain tray tooltip' })
+    await page.screenshot('mainroad-core-ended')
+  })
+
+  test('"退出" in the tray menu stops the core and ends the program', async () => {
+    const known = joins().map(([p]) => p)
+    await waitFor(() => clickButton('启动联机'), { what: 'the start button again' })
+    const pid = await waitFor(() => joins().map(([p]) => p).find((p) => !known.includes(p)), { what: 'a second core' })
     await waitFor(() => text('.index-state').then((v) => v === '联机成功'), { what: '联机成功 again' })
     // The tray host's click on the item "退出" reaches the page as the menu event of its id.
     await page.invoke('event:emit_to', { target: 'main', event: 'lanvora://menu-event', payload: 'quit' })

@@ -58,6 +58,9 @@ const untilText = (page, part, what = js(part)) => waitFor(async () => {
   return t.includes(part) ? t : null
 }, { what })
 
+/** The element of `selector` ends above the window's bottom edge. */
+const endsInside = (page, selector) => page.eval(`(r => r.height > 0 && r.bottom <= innerHeight)(document.querySelector(${js(selector)}).getBoundingClientRect())`)
+
 /** Keeps a picture of a window's page, then closes the page. */
 async function closeWindow(page, picture) {
   await page.screenshot(picture)
@@ -86,6 +89,7 @@ describe('room windows', () => {
   const runFiles = () => fs.readdirSync(path.dirname(core())).filter(n => /^lanvora-core\.\d+\.argv$/.test(n))
   const coreRuns = () => runFiles()
     .map(n => fs.readFileSync(path.join(path.dirname(core()), n), 'utf8').split('\0').slice(0, -1))
+  const serverPid = () => Number(runFiles().find(n => fs.readFileSync(path.join(path.dirname(core()), n), 'utf8').startsWith('-l\0')).split('.')[1])
 
   before(() => untilText(app.main, '2.2.4', 'the core version on the main page'))
 
@@ -137,6 +141,16 @@ describe('room windows', () => {
     await waitFor(() => coreRuns().some(a => a[0] === '-l'), { what: 'the relay-server core' })
     assert.deepEqual(coreRuns().find(a => a[0] === '-l'), ['-l', '11010', '--relay-network-whitelist'])
     await untilText(server, '停止服务器')
+    assert.ok(await endsInside(server, '.server-log textarea'), 'the relay-server log ends inside the window')
+    await server.screenshot('rooms-server-running')
+
+    // Killed, the relay-server core counts as stopped, and its window says so.
+    process.kill(serverPid(), 'SIGKILL')
+    const message = await waitFor(() => server.eval(`[...document.querySelectorAll('.el-message--error')].map(m => m.textContent.trim()).find(t => t.startsWith('内核已退出')) ?? null`),
+      { what: 'the message that the relay-server core ended' })
+    // The core's last line that reads as an error.
+    assert.equal(message, '内核已退出: Connection failed')
+    await waitFor(async () => (await server.eval(`document.querySelector('.start-stop').textContent.trim()`)) === '启动服务器', { what: '启动服务器 after the kill' })
     await closeWindow(server, 'rooms-server')
   })
 
@@ -156,8 +170,14 @@ describe('room windows', () => {
   test('the log window shows the core lines in their colours', async () => {
     await click(app.main, '.index-log')
     const log = await app.launcher.page('log')
+    // A long line (the echo) shows as several rows of one line number.
     const lines = await waitFor(async () => {
-      const l = await log.eval(`[...document.querySelectorAll('.log-text')].map(e => [e.textContent, [...e.classList].find(c => c.startsWith('el-text--'))])`)
+      const l = await log.eval(`Object.values([...document.querySelectorAll('.log-line')].reduce((by, row) => {
+        const text = row.querySelector('.log-text')
+        const line = by[row.dataset.seq] ??= [row.dataset.seq, '', [...text.classList].find(c => c.startsWith('el-text--'))]
+        line[1] += text.textContent
+        return by
+      }, {})).sort((a, b) => a[0] - b[0]).map(([, text, colour]) => [text, colour])`)
       return l.length >= 5 ? l : null
     }, { what: 'five log lines' })
     assert.equal(lines[0][1], 'el-text--primary')
@@ -168,6 +188,15 @@ describe('room windows', () => {
       ['plain line', 'el-text--info'],
     ])
     await closeWindow(log, 'rooms-log')
+  })
+
+  test('the ping log of the tools window ends inside the window', async () => {
+    await click(app.main, 'button', '增强工具')
+    const tool = await app.launcher.page('tool')
+    await click(tool, '.el-tabs__item', '防火墙')
+    await waitFor(() => tool.eval(`!!document.querySelector('.ping-log textarea')?.offsetParent`), { what: 'the ping log' })
+    assert.ok(await endsInside(tool, '.ping-log textarea'))
+    await closeWindow(tool, 'rooms-tool-ping')
   })
 
   test('the member window shows both members with their latency, loss, NAT type and connection', async () => {

@@ -2,10 +2,11 @@
 // output, and starting and stopping the relay-server core for the relay-server window.
 import { onScopeDispose, reactive, ref } from 'vue'
 import { buildClientArgs, buildServerArgs } from '~/core/coreArgs'
-import { appendLogLine, maskLine } from '~/core/coreLog'
+import { LogRing, lineMasker } from '~/core/coreLog'
+import { isErrorLine } from '~/core/logLines'
 import { metricArgs, readCoreLine } from '~/core/outputWatcher'
 import { REQUESTING_LINE } from '~/core/tray'
-import { CoreEvent, runCommand, stopCommand } from '~/platform/coreControl'
+import { CoreEvent, runCommand, stopCommand, type CoreExit } from '~/platform/coreControl'
 import { PageEvent, type StartStopServerPayload } from '~/platform/pageEvents'
 import { Command } from '~/platform/shell'
 import { getAllWindows } from '~/platform/window'
@@ -22,6 +23,8 @@ export interface ConnectionDeps {
   tray: ConnectionTray
   /** The configuration-file start's list ("-c" and the file), or [] when it cannot start. */
   configStartArgs: () => Promise<string[]>
+  /** The relay-server window is open: it shows why its core ended, else this page does. */
+  serverWindowOpen?: () => boolean
 }
 
 export const RECONNECT_DELAY_MS = 2000
@@ -29,33 +32,59 @@ export const RECONNECT_DELAY_MS = 2000
 export const CONFIG_START_NOTICE_MS = 5000
 export const RECONNECT_NOTICE_MS = 2200
 
-export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
+/** One run of a core: how its lines are masked, and its last line that reads as an error. */
+export interface Run {
+  mask: (line: string) => string
+  lastError: string
+}
+
+const newRun = (args: readonly string[]): Run => ({ mask: lineMasker(args), lastError: '' })
+
+/** Why a core ended, as the window says it: its last error line, else its exit, else the start's error. */
+export function endedMessage(run: Run, exit: CoreExit): string {
+  const reason = run.lastError ||
+    (typeof exit.code === 'number' ? `退出码 ${exit.code}` : '') ||
+    (typeof exit.signal === 'number' ? `信号 ${exit.signal}` : '') ||
+    exit.error || '未知原因'
+  return `内核已退出: ${reason}`
+}
+
+export function useConnection({ tray, configStartArgs, serverWindowOpen }: ConnectionDeps) {
   const store = useMainStore()
   const state = reactive({
     isStart: false,
     startLoading: false,
     isSuccessGetIp: false,
-    log: '',
-    serverLog: '',
     memberVisible: false,
   })
+  // The two logs live outside the reactive state: a core may write thousands of lines a second,
+  // and only the pushes read them.
+  const clientLog = new LogRing()
+  const serverLog = new LogRing()
   /** The relay-server core's id; shown by the menu, so it is observable. */
   const serverThreadId = ref<number | null>(null)
   let threadId: number | null = null
-  let clientArgs: string[] = []
-  let serverArgs: string[] = []
+  let clientRun = newRun([])
+  let serverRun = newRun([])
+  let serverNotice: string | undefined
   let starting = false
   let reconnectTimer: ReturnType<typeof setTimeout> | undefined
   const listeners: {
     output?: Remover
+    exit?: Remover
     threadId?: Remover
     serverOutput?: Remover
+    serverExit?: Remover
     serverThreadId?: Remover
     startStopServer?: Remover
   } = {}
 
-  function addLog(line: string) {
-    state.log = appendLogLine(state.log, maskLine(line, clientArgs))
+  /** Adds a line of `run` to `ring`, masked, and remembers it when it reads as an error. */
+  function addLog(ring: LogRing, run: Run, line: string) {
+    const kept = run.mask(line)
+    ring.push(kept)
+    // The first line is the echo of the arguments, whatever it holds.
+    if (ring.size > 1 && isErrorLine(kept)) run.lastError = kept
   }
 
   async function setMetric(devName: string) {
@@ -88,27 +117,48 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
       }
       if (facts.devName !== undefined) setMetric(facts.devName)
     }
-    addLog(text)
+    addLog(clientLog, clientRun, text)
+  }
+
+  /** An end of the run: the one whose id came, or a start that failed before any id. */
+  const isThisRun = (exit: CoreExit | null | undefined, id: number | null) =>
+    !!exit && typeof exit.pid === 'number' && (exit.pid === 0 ? id === null && !!exit.error : exit.pid === id)
+
+  /** The client core ended by itself: back to idle, and say why. */
+  async function clientEnded(exit: CoreExit) {
+    dropClientListeners()
+    threadId = null
+    state.startLoading = false
+    notify.error(endedMessage(clientRun, exit))
+    await leaveRoom()
   }
 
   function listenOutput() {
-    listeners.output?.()
+    dropClientListeners()
     listeners.output = subscribe<string>(CoreEvent.CommandOutput, watchCoreOutput)
+    listeners.exit = subscribe<CoreExit>(CoreEvent.CommandExit, (exit) => {
+      if (isThisRun(exit, threadId)) clientEnded(exit).catch(e => console.error(e))
+    })
+  }
+
+  // A stop asked for removes these first: its end is no news.
+  function dropClientListeners() {
+    listeners.output?.()
+    listeners.exit?.()
+    listeners.output = undefined
+    listeners.exit = undefined
   }
 
   /** Removes the output listener at once, stops the client core by its id and forgets the id. */
   async function stopClientCore() {
-    listeners.output?.()
-    listeners.output = undefined
+    dropClientListeners()
     const id = threadId
     threadId = null
     await stopCommand(id).catch(e => console.error(e))
   }
 
-  async function stopConnection() {
-    // No line may count after this point: the listener goes before the first wait.
-    listeners.output?.()
-    listeners.output = undefined
+  /** The room state, the address, the member window and the tray back to idle. */
+  async function leaveRoom() {
     state.isStart = false
     state.isSuccessGetIp = false
     if (store.config.dhcp) store.config.ipv4 = ''
@@ -123,6 +173,12 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
     }
     await tray.setTrayIcon(false)
     await tray.setTrayTooltip()
+  }
+
+  async function stopConnection() {
+    // No line may count after this point: the listeners go before the first wait.
+    dropClientListeners()
+    await leaveRoom()
     await stopClientCore()
   }
 
@@ -141,10 +197,10 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
       return
     }
     if (args[0] === '-c') notify.warning('使用配置文件中.', CONFIG_START_NOTICE_MS)
-    state.log = ''
+    clientLog.clear()
     state.startLoading = true
     await stopClientCore()
-    clientArgs = args
+    clientRun = newRun(args)
     listenOutput()
     await runCommand(args)
   }
@@ -171,19 +227,37 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
     reconnectTimer = setTimeout(() => { startConnection() }, RECONNECT_DELAY_MS)
   }
 
-  function listenServerOutPut() {
+  function dropServerListeners() {
     listeners.serverOutput?.()
+    listeners.serverExit?.()
+    listeners.serverOutput = undefined
+    listeners.serverExit = undefined
+  }
+
+  /** The relay-server core ended by itself: it counts as stopped, and its window says why. */
+  function serverEnded(exit: CoreExit) {
+    dropServerListeners()
+    serverThreadId.value = null
+    const text = endedMessage(serverRun, exit)
+    if (serverWindowOpen?.()) serverNotice = text
+    else notify.error(text)
+  }
+
+  function listenServerOutPut() {
+    dropServerListeners()
     listeners.serverOutput = subscribe<string | null>(CoreEvent.ServerCommandOutput, (line) => {
-      state.serverLog = appendLogLine(state.serverLog, maskLine(line ?? '', serverArgs))
+      addLog(serverLog, serverRun, line ?? '')
+    })
+    listeners.serverExit = subscribe<CoreExit>(CoreEvent.ServerCommandExit, (exit) => {
+      if (isThisRun(exit, serverThreadId.value)) serverEnded(exit)
     })
   }
 
   async function startServerCore(args: string[]) {
-    listeners.serverOutput?.()
-    listeners.serverOutput = undefined
+    dropServerListeners()
     await stopCommand(serverThreadId.value).catch(e => console.error(e))
-    state.serverLog = ''
-    serverArgs = args
+    serverLog.clear()
+    serverRun = newRun(args)
     listenServerOutPut()
     await runCommand(args, true)
   }
@@ -191,8 +265,7 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
   /** The relay-server window's start/stop request. */
   async function startStopServer(args: string[]) {
     if (serverThreadId.value === null) return startServerCore(args)
-    listeners.serverOutput?.()
-    listeners.serverOutput = undefined
+    dropServerListeners()
     const id = serverThreadId.value
     serverThreadId.value = null
     await stopCommand(id).catch(e => console.error(e))
@@ -228,19 +301,29 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
   /** The process ids, for quitting. */
   const ids = () => ({ client: threadId, server: serverThreadId.value })
 
+  /** Why the relay-server core ended, once, for its window's next push. */
+  function takeServerNotice(): string | undefined {
+    const text = serverNotice
+    serverNotice = undefined
+    return text
+  }
+
   onScopeDispose(() => {
     clearTimeout(reconnectTimer)
     stopClientCore()
     listeners.startStopServer?.()
     listeners.threadId?.()
     listeners.serverThreadId?.()
-    listeners.serverOutput?.()
+    dropServerListeners()
   })
 
   return {
     state,
+    clientLog,
+    serverLog,
     serverThreadId,
     ids,
+    takeServerNotice,
     startConnection,
     stopConnection,
     reconnectConnection,

@@ -13,13 +13,18 @@ import { useMainWindows } from '~/composables/useMainWindows'
 function composeMainPage() {
   const configFiles = useConfigFileDialog()
   const tray = useMainTray()
-  const connection = useConnection({ tray, configStartArgs: configFiles.configStartArgs })
+  const connection = useConnection({
+    tray,
+    configStartArgs: configFiles.configStartArgs,
+    serverWindowOpen: () => windows.visible.serverVisible,
+  })
   const cores = useCoreManager(connection.stopConnection)
   const windows = useMainWindows({
-    log: () => connection.state.log,
+    log: connection.clientLog,
     isStart: () => connection.state.isStart,
-    serverLog: () => connection.state.serverLog,
+    serverLog: connection.serverLog,
     serverThreadId: () => connection.serverThreadId.value,
+    serverNotice: connection.takeServerNotice,
     memberVisible: (open) => { connection.state.memberVisible = open },
   })
   const startup = useMainStartup({ connection, cores, tray, windows })

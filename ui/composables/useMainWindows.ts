@@ -2,16 +2,20 @@
 // log, subnet-proxy and relay-server windows up to date.
 import { reactive, onScopeDispose } from 'vue'
 import type { ChildLabel } from '~/core/childWindows'
-import { PageEvent, type ServerLogsPayload } from '~/platform/pageEvents'
+import { LogFeed, type LogRing } from '~/core/coreLog'
+import { PageEvent, type LogsSincePayload, type ServerLogsPayload } from '~/platform/pageEvents'
 import { openChildWindow } from '~/composables/childWindow'
 import { notify } from '~/composables/message'
+import { subscribe } from '~/composables/subscription'
 import { usePushTimer, type PushTimer } from '~/composables/usePushTimer'
 
 export interface PushSources {
-  log: () => string
+  log: LogRing
   isStart: () => boolean
-  serverLog: () => string
+  serverLog: LogRing
   serverThreadId: () => number | null
+  /** Why the relay-server core ended, once. */
+  serverNotice: () => string | undefined
   memberVisible: (open: boolean) => void
 }
 
@@ -22,15 +26,27 @@ export function useMainWindows(src: PushSources) {
     nodesListVisible: false, gameListVisible: false, logVisible: false, cidrVisible: false,
     advanceVisible: false, toolVisible: false, serverVisible: false,
   })
+  // Each log window is sent the lines it has not had yet; a window just opened gets the whole log.
+  const feeds = { log: new LogFeed(src.log), server: new LogFeed(src.serverLog) }
   const pushes: Record<'log' | 'cidr' | 'server', PushTimer> = {
-    log: usePushTimer('log', PageEvent.Logs, src.log),
+    log: usePushTimer('log', PageEvent.Logs, () => feeds.log.take()),
     cidr: usePushTimer('cidr', PageEvent.Route, src.isStart),
-    server: usePushTimer('server', PageEvent.ServerLogs, (): ServerLogsPayload => ({ log: src.serverLog(), threadId: src.serverThreadId() })),
+    server: usePushTimer('server', PageEvent.ServerLogs, (): ServerLogsPayload => {
+      const push: ServerLogsPayload = { log: feeds.server.take(), threadId: src.serverThreadId() }
+      const ended = src.serverNotice()
+      return ended ? { ...push, ended } : push
+    }),
   }
+  // A window that missed a push says where its lines stop.
+  const offLogsSince = subscribe<LogsSincePayload>(PageEvent.LogsSince, (p) => {
+    const feed = p && (p.label === 'log' || p.label === 'server') ? feeds[p.label] : undefined
+    if (feed && Number.isInteger(p.from)) feed.rewind(p.from)
+  })
 
   function opener(label: ChildLabel, flag: Flag, push?: PushTimer) {
     return () => openChildWindow(label, {}, () => {
       visible[flag] = true
+      if (label === 'log' || label === 'server') feeds[label].rewind()
       push?.start()
     }, () => {
       push?.stop()
@@ -58,7 +74,10 @@ export function useMainWindows(src: PushSources) {
     return openChildWindow('storage-listener', {}, child => child.hide()).catch(e => console.error(e))
   }
 
-  onScopeDispose(() => Object.values(pushes).forEach(p => p.stop()))
+  onScopeDispose(() => {
+    Object.values(pushes).forEach(p => p.stop())
+    offLogsSince()
+  })
 
   return {
     visible,

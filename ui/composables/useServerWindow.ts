@@ -8,6 +8,7 @@ import { PageEvent, type ServerLogsPayload } from '~/platform/pageEvents'
 import { useMainStore } from '~/stores/main'
 import { notify } from './message'
 import { listenStoreChanges } from './storeSync'
+import { useHeldLog } from './useHeldLog'
 import { useWindowEvent } from './useWindowEvent'
 
 export function useServerWindow() {
@@ -20,10 +21,14 @@ export function useServerWindow() {
 
   listenStoreChanges()
 
+  const { held, take } = useHeldLog('server')
+
   useWindowEvent<Partial<ServerLogsPayload>>(PageEvent.ServerLogs, push => {
-    log.value = typeof push?.log === 'string' ? push.log : ''
+    // Only new lines come; the text is rebuilt when they change it.
+    if (take(push?.log)) log.value = held.text()
     isStart.value = typeof push?.threadId === 'number' && push.threadId !== 0
     loading.value = false
+    if (typeof push?.ended === 'string') notify.error(push.ended)
   })
 
   // The main window decides from its own record whether this starts or stops the relay server.

@@ -8,8 +8,21 @@ export enum CoreEvent {
   CommandOutput = 'command-output', // string: one line of the client core
   ServerThreadId = 'server-thread-id', // number: the relay-server core's process id
   ServerCommandOutput = 'server-command-output', // string: one line of the relay-server core
+  CommandExit = 'command-exit', // CoreExit: the client core has ended
+  ServerCommandExit = 'server-command-exit', // CoreExit: the relay-server core has ended
   DownloadProgress = 'download_core_progress', // DownloadProgress
   DownloadProgressError = 'download_core_progress_error',
+}
+
+/**
+ * How a core ended: `code` when it exited by itself, `signal` when it was killed. A core that
+ * could not be started at all has `pid` 0 and the reason in `error`.
+ */
+export interface CoreExit {
+  pid: number
+  code: number | null
+  signal: number | null
+  error?: string
 }
 
 /** Bytes of the chunk just written, total length. */

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { classifyLogLine, splitLogLines } from '~/core/logLines'
+import type { LogPush } from '~/core/coreLog'
+import { classifyLogLine, HeldLog, isLogPush, logRows, wrapLine } from '~/core/logLines'
 
 describe('classifyLogLine', () => {
   it.each([
@@ -18,13 +19,86 @@ describe('classifyLogLine', () => {
   })
 })
 
-describe('splitLogLines', () => {
+const push = (first: number, from: number, ...lines: string[]): LogPush => ({ first, from, lines })
+const seqs = (h: HeldLog) => h.entries.map(e => `${e.seq}:${e.text}`)
+
+describe('HeldLog', () => {
+  it('takes the whole log, then only new lines, and skips lines it already holds', () => {
+    const h = new HeldLog()
+    expect(h.take(push(0, 0, 'a', '', 'b'))).toEqual({ changed: true })
+    expect(h.take(push(0, 3))).toEqual({ changed: false })
+    expect(h.take(push(0, 3, 'c'))).toEqual({ changed: true })
+    // A window shown again is sent everything once more.
+    expect(h.take(push(0, 0, 'a', '', 'b', 'c', 'd'))).toEqual({ changed: true })
+    expect(seqs(h)).toEqual(['0:a', '1:', '2:b', '3:c', '4:d'])
+    expect(h.shown().map(e => e.text)).toEqual(['a', 'b', 'c', 'd'])
+    expect(h.text()).toBe('a\n\nb\nc\nd\n')
+  })
+
+  it('drops what the sender no longer holds: lines past the cap, a log emptied for a new run', () => {
+    const h = new HeldLog()
+    h.take(push(0, 0, 'a', 'b', 'c'))
+    expect(h.take(push(1, 3, 'd'))).toEqual({ changed: true })
+    expect(seqs(h)).toEqual(['1:b', '2:c', '3:d'])
+    expect(h.take(push(4, 4))).toEqual({ changed: true })
+    expect(h.entries).toEqual([])
+    h.take(push(4, 4, 'echo'))
+    expect(seqs(h)).toEqual(['4:echo'])
+  })
+
+  it('asks for lines it lacks and keeps what it has until they come', () => {
+    const h = new HeldLog()
+    expect(h.take(push(0, 5, 'f'))).toEqual({ changed: false, missingFrom: 0 })
+    h.take(push(0, 0, 'a', 'b'))
+    expect(h.take(push(0, 4, 'e'))).toEqual({ changed: false, missingFrom: 2 })
+    expect(h.take(push(1, 2, 'c', 'd', 'e'))).toEqual({ changed: true })
+    expect(seqs(h)).toEqual(['1:b', '2:c', '3:d', '4:e'])
+  })
+
+  it('starts over when the sender did (its numbers went back)', () => {
+    const h = new HeldLog()
+    h.take(push(0, 0, 'a', 'b', 'c'))
+    expect(h.take(push(0, 0, 'x'))).toEqual({ changed: true })
+    expect(seqs(h)).toEqual(['0:x'])
+  })
+
   it.each([
-    ['blank lines left out, the rest numbered', 'a\n   \nb\n', [['a-0', 'a', 'primary'], ['b-1', 'b', 'info']]],
-    ['white space inside a line kept', '  x \n\n\tWARN y', [['  x -0', '  x ', 'primary'], ['\tWARN y-1', '\tWARN y', 'warning']]],
-    ['equal lines are two entries', 'echo\nsame\nsame', [['echo-0', 'echo', 'primary'], ['same-1', 'same', 'info'], ['same-2', 'same', 'info']]],
-    ['the empty text', '', []],
-  ])('%s', (_, text, expected) => {
-    expect(splitLogLines(text).map(e => [e.id, e.text, e.type])).toEqual(expected)
+    ['a push', push(0, 0, 'a'), true],
+    ['the old whole text', 'a\nb\n', false],
+    ['a line that is no text', { first: 0, from: 0, lines: [1] }, false],
+    ['a fractional number', { first: 0.5, from: 0, lines: [] }, false],
+    ['nothing', undefined, false],
+  ])('isLogPush: %s', (_, value, ok) => {
+    expect(isLogPush(value)).toBe(ok)
+  })
+})
+
+describe('wrapLine', () => {
+  // Letters 1 wide, CJK 2 wide.
+  const widthOf = (ch: string) => (ch.codePointAt(0)! >= 0x1100 ? 2 : 1)
+
+  it.each([
+    ['a line that fits', 'abcd', 4, 0, ['abcd']],
+    ['cut to the width, the later pieces narrower by the indent', 'abcdefghij', 4, 1, ['abcd', 'efg', 'hij']],
+    ['wide characters', '节点ab节点', 4, 0, ['节点', 'ab节', '点']],
+    ['a character wider than the room still moves on', '节节', 1, 0, ['节', '节']],
+    ['an emoji stays whole', 'a😀b', 3, 0, ['a😀', 'b']],
+    ['the empty line', '', 4, 0, ['']],
+  ])('%s', (_, text, width, indent, pieces) => {
+    expect(wrapLine(text, width, widthOf, indent)).toEqual(pieces)
+  })
+})
+
+describe('logRows', () => {
+  it('colours the first line primary and keys every piece by its line', () => {
+    const h = new HeldLog()
+    h.take(push(7, 7, 'Connection failed', 'WARN x', 'plain'))
+    h.take(push(8, 10))
+    const rows = logRows(h.shown(), e => (e.text === 'plain' ? ['pl', 'ain'] : [e.text]))
+    expect(rows.map(r => [r.key, r.type, r.cont])).toEqual([
+      ['8.0', 'primary', false],
+      ['9.0', 'info', false],
+      ['9.1', 'info', true],
+    ])
   })
 })

@@ -62,7 +62,7 @@ describe('joining and leaving', () => {
     s.ipc.emit('thread-id', 77)
     s.ipc.emit('command-output', args.join(' '))
     expect(s.conn.state).toMatchObject({ isStart: true, startLoading: false, isSuccessGetIp: false })
-    expect(s.conn.state.log).toBe(`-d --network-name room --network-secret ${MASK} ${args.slice(5).join(' ')}\n`)
+    expect(s.conn.clientLog.text()).toBe(`-d --network-name room --network-secret ${MASK} ${args.slice(5).join(' ')}\n`)
 
     s.ipc.emit('command-output', 'new peer connection added')
     s.ipc.emit('command-output', 'dhcp ip changed. old: None, new: Some(10.126.126.2/24)')
@@ -97,7 +97,8 @@ describe('joining and leaving', () => {
     const s = setup()
     await s.conn.startConnection()
     s.ipc.emit('command-output', '')
-    expect(s.conn.state).toMatchObject({ isStart: true, startLoading: true, log: '\n' })
+    expect(s.conn.state).toMatchObject({ isStart: true, startLoading: true })
+    expect(s.conn.clientLog.text()).toBe('\n')
   })
 
   it('a late line after leaving does not start the room again', async () => {
@@ -160,7 +161,7 @@ describe('joining and leaving', () => {
     expect(s.ipc.argsOf('run_command')).toHaveLength(1)
     await vi.advanceTimersByTimeAsync(1)
     expect(s.ipc.argsOf('run_command')).toHaveLength(2)
-    expect(s.conn.state.log).toBe('')
+    expect(s.conn.clientLog.size).toBe(0)
   })
 
   it('removes the output listener when its scope ends', async () => {
@@ -169,6 +170,92 @@ describe('joining and leaving', () => {
     s.scope.stop()
     await flushPromises()
     expect(s.ipc.listeners('command-output')).toBe(0)
+  })
+})
+
+describe('a core that ends by itself', () => {
+  const exit = (pid: number, code: number | null, signal: number | null = null) => ({ pid, code, signal })
+
+  async function ended(s: Setup, event: string, payload: unknown) {
+    s.ipc.emit(event, payload)
+    await flushPromises()
+  }
+
+  it.each([
+    ['its last error line', ['ERROR: bad peer url', 'retrying', 'Connection failed: refused', 'bye'], exit(4242, 1), '内核已退出: Connection failed: refused'],
+    ['its exit code without an error line', ['plain'], exit(4242, 3), '内核已退出: 退出码 3'],
+    ['the signal that killed it', [], exit(4242, null, 9), '内核已退出: 信号 9'],
+  ])('goes back to idle and says why: %s', async (_, lines, payload, message) => {
+    const error = vi.spyOn(notify, 'error')
+    const s = setup()
+    s.store.config.dhcp = true
+    await joined(s, 4242)
+    for (const l of ['new peer connection added', 'dhcp ip changed. old: None, new: Some(10.126.126.2/24)', ...lines]) s.ipc.emit('command-output', l)
+    await ended(s, 'command-exit', payload)
+    expect(s.conn.state).toMatchObject({ isStart: false, startLoading: false, isSuccessGetIp: false })
+    expect(s.icons.at(-1)).toBe(false)
+    expect(s.tips.at(-1)).toBeUndefined()
+    expect(s.store.config.ipv4).toBe('')
+    expect(error.mock.calls).toEqual([[message]])
+    // The process is gone: nothing is stopped by its id, and its listeners are removed.
+    expect(s.ipc.argsOf('stop_command')).not.toContainEqual({ child_id: 4242 })
+    expect([s.ipc.listeners('command-output'), s.ipc.listeners('command-exit')]).toEqual([0, 0])
+  })
+
+  it('names the error of a start that failed before any id', async () => {
+    const error = vi.spyOn(notify, 'error')
+    const s = setup()
+    await s.conn.startConnection()
+    await ended(s, 'command-exit', { pid: 0, code: null, signal: null, error: 'No such file or directory (os error 2)' })
+    expect(s.conn.state.startLoading).toBe(false)
+    expect(error).toHaveBeenCalledWith('内核已退出: No such file or directory (os error 2)')
+  })
+
+  it('ignores the end of an earlier run and the end of a core the user stopped', async () => {
+    const error = vi.spyOn(notify, 'error')
+    const s = setup()
+    await joined(s, 10)
+    await ended(s, 'command-exit', exit(9, 0))
+    await ended(s, 'command-exit', { pid: 0, code: null, signal: null, error: 'x' })
+    expect(s.conn.state.isStart).toBe(true)
+    await s.conn.stopConnection()
+    await ended(s, 'command-exit', exit(10, null, 15))
+    expect(error).not.toHaveBeenCalled()
+  })
+
+  it('keeps a short password out of the lines it does not stand in', async () => {
+    const s = setup()
+    s.store.config.networkPassword = 'e'
+    const args = await joined(s)
+    s.ipc.emit('command-output', 'new peer connection added')
+    expect(s.conn.clientLog.linesFrom(0)).toEqual([args.join(' ').replace('--network-secret e', `--network-secret ${MASK}`), 'new peer connection added'])
+  })
+
+  it('the relay server counts as stopped; its window says why when open, else this page', async () => {
+    const error = vi.spyOn(notify, 'error')
+    let open = true
+    const s = setup()
+    const scope = effectScope()
+    const conn = scope.run(() => useConnection({ tray: { setTrayTooltip: async () => {}, setTrayIcon: async () => {} }, configStartArgs: async () => [], serverWindowOpen: () => open }))!
+    conn.listenServerThreadId()
+    const run = async (pid: number) => {
+      await conn.startStopServer(['-l', '11010'])
+      s.ipc.emit('server-thread-id', pid)
+      s.ipc.emit('server-command-output', '-l 11010')
+      s.ipc.emit('server-command-output', 'ERROR address in use')
+      await ended(s, 'server-command-exit', exit(pid - 1, 0))
+      expect(conn.serverThreadId.value).toBe(pid)
+      await ended(s, 'server-command-exit', exit(pid, 1))
+      expect(conn.serverThreadId.value).toBeNull()
+    }
+    await run(31)
+    expect([conn.takeServerNotice(), conn.takeServerNotice()]).toEqual(['内核已退出: ERROR address in use', undefined])
+    expect(error).not.toHaveBeenCalled()
+    open = false
+    await run(32)
+    expect(conn.takeServerNotice()).toBeUndefined()
+    expect(error.mock.calls).toEqual([['内核已退出: ERROR address in use']])
+    scope.stop()
   })
 })
 
@@ -183,7 +270,7 @@ describe('relay server', () => {
     expect(s.ipc.argsOf('run_command')).toEqual([{ args: ['-l', '11010', '--network-secret', 'pw'], is_server: true }])
     s.ipc.emit('server-command-output', '-l 11010 --network-secret pw')
     s.ipc.emit('server-command-output', null)
-    expect(s.conn.state.serverLog).toBe(`-l 11010 --network-secret ${MASK}\n\n`)
+    expect(s.conn.serverLog.text()).toBe(`-l 11010 --network-secret ${MASK}\n\n`)
     s.ipc.emit('server-thread-id', 0)
     expect(s.conn.serverThreadId.value).toBeNull()
     s.ipc.emit('server-thread-id', 99)
@@ -194,9 +281,9 @@ describe('relay server', () => {
     expect(s.ipc.argsOf('stop_command').at(-1)).toEqual({ child_id: 99 })
     expect(s.ipc.argsOf('run_command')).toHaveLength(1)
     expect(s.conn.serverThreadId.value).toBeNull()
-    expect(s.conn.state.serverLog).not.toBe('')
+    expect(s.conn.serverLog.size).toBe(2)
     s.ipc.emit('server-command-output', 'late')
-    expect(s.conn.state.serverLog).not.toContain('late')
+    expect(s.conn.serverLog.text()).not.toContain('late')
   })
 })
 

@@ -1,6 +1,7 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { useLogWindow } from '~/composables/useLogWindow'
+import type { LogPush } from '~/core/coreLog'
 import type { FakeBridge } from './mountPage'
 import { runComposable, stopComposables } from './scopedComposable'
 
@@ -15,13 +16,24 @@ function start() {
   return run.result
 }
 
+type Window = ReturnType<typeof useLogWindow>
+
 /** Starts the window with a scroll view of 100 px over 500 px of lines, scrolled to `top`. */
 function startScrolled(top: number) {
   const w = start()
-  const view = { scrollTop: top, clientHeight: 100, scrollHeight: 500, scrollTo: vi.fn() } as unknown as HTMLElement & { scrollTo: ReturnType<typeof vi.fn> }
+  const view = { scrollTop: top, clientHeight: 100, scrollHeight: 500 } as unknown as HTMLElement
   w.view.value = view
   return { w, view }
 }
+
+const push = (first: number, from: number, ...lines: string[]): LogPush => ({ first, from, lines })
+
+async function send(p: LogPush) {
+  ipc.emit('logs', p)
+  await flushPromises()
+}
+
+const shown = (w: Window) => w.log.value.map(l => l.text)
 
 afterEach(() => {
   stopComposables()
@@ -29,23 +41,33 @@ afterEach(() => {
 })
 
 describe('useLogWindow', () => {
-  it('rebuilds the lines from a changed push and follows the end', async () => {
+  it('adds the pushed lines and follows the end', async () => {
     const { w, view } = startScrolled(400)
-    ipc.emit('logs', 'a\n   \nb\n')
-    await flushPromises()
-    expect(w.log.value.map(l => [l.text, l.type])).toEqual([['a', 'primary'], ['b', 'info']])
-    expect(view.scrollTo).toHaveBeenCalledWith({ top: 500, behavior: 'smooth' })
+    await send(push(0, 0, 'a', '   ', 'b'))
+    expect(w.log.value.map(l => [l.text, l.type])).toEqual([['a', 'info'], ['b', 'info']])
+    expect(w.rows.value.map(r => [r.key, r.type])).toEqual([['0.0', 'primary'], ['2.0', 'info']])
+    expect(view.scrollTop).toBe(500)
+    await send(push(0, 3, 'c'))
+    expect(shown(w)).toEqual(['a', 'b', 'c'])
   })
 
-  it('takes an unchanged push as nothing', async () => {
+  it('takes a push without new lines as nothing', async () => {
     const { w, view } = startScrolled(400)
-    ipc.emit('logs', 'a\n')
-    await flushPromises()
+    await send(push(0, 0, 'a'))
     const lines = w.log.value
-    ipc.emit('logs', 'a\n')
-    await flushPromises()
+    view.scrollTop = 0
+    await send(push(0, 1))
     expect(w.log.value).toBe(lines)
-    expect(view.scrollTo).toHaveBeenCalledTimes(1)
+    expect(view.scrollTop).toBe(0)
+  })
+
+  it('asks the main window for the lines a lost push carried', async () => {
+    const w = start()
+    await send(push(0, 3, 'd'))
+    expect(shown(w)).toEqual([])
+    expect(ipc.argsOf('event:emit_to')).toEqual([{ target: 'main', event: 'logs_since', payload: { label: 'log', from: 0 } }])
+    await send(push(0, 0, 'a', 'b', 'c', 'd'))
+    expect(shown(w)).toEqual(['a', 'b', 'c', 'd'])
   })
 
   it.each([
@@ -56,16 +78,15 @@ describe('useLogWindow', () => {
     const { w, view } = startScrolled(top)
     w.onScroll()
     expect(w.autoScrollToBottom.value).toBe(follows)
-    ipc.emit('logs', 'x\n')
-    await flushPromises()
-    expect(view.scrollTo).toHaveBeenCalledTimes(follows ? 1 : 0)
+    await send(push(0, 0, 'x'))
+    expect(view.scrollTop).toBe(follows ? 500 : top)
   })
 
-  it('copies a line and the whole pushed text', async () => {
+  it('copies the hovered line whole and all lines held, blank ones included', async () => {
     const w = start()
-    ipc.emit('logs', 'first\n\nsecond\n')
-    await flushPromises()
-    w.copyLine('second')
+    await send(push(0, 0, 'first', '', 'second'))
+    w.hovered.value = { seq: 2, top: 0 }
+    w.copyHovered()
     w.copyAll()
     expect(copyText.mock.calls).toEqual([['second', '复制记录成功'], ['first\n\nsecond\n', '复制记录成功']])
   })
