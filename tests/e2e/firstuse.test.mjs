@@ -6,7 +6,7 @@ import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { waitFor } from './harness.mjs'
+import { waitFor, clickText as click } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 const js = JSON.stringify
@@ -32,15 +32,6 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 
 const release = (tag, name, url) => ({ tag_name: tag, name: tag, prerelease: false, id: 1, assets: [{ name, browser_download_url: url }] })
 
-/** Clicks the visible element of `selector` whose text holds `text`. */
-function click(page, selector, text = '') {
-  return waitFor(() => page.eval(`(() => {
-    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.textContent.includes(${js(text)}) && e.offsetParent !== null)
-    if (!el || el.disabled) return false
-    el.click()
-    return true
-  })()`), { what: `${selector} ${text}` })
-}
 
 function type(page, selector, value) {
   return waitFor(() => page.eval(`(() => {

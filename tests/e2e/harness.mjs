@@ -34,6 +34,20 @@ export async function waitFor(check, { timeout = 90000, interval = 100, what = '
   }
 }
 
+/**
+ * Clicks the first visible element of `selector` whose text holds `text`, once there is one that
+ * is not disabled.
+ */
+export function clickText(page, selector, text = '') {
+  const js = JSON.stringify
+  return waitFor(() => page.eval(`(() => {
+    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.textContent.includes(${js(text)}) && e.offsetParent !== null)
+    if (!el || el.disabled) return false
+    el.click()
+    return true
+  })()`), { what: `${selector} ${text}` })
+}
+
 export function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer()

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { FIXTURES, waitFor } from './harness.mjs'
+import { FIXTURES, waitFor, clickText as click } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 const CORE_SCRIPT = `if [ "$1" = "--version" ]; then echo "lanvora-core 2.2.4"; exit 0; fi
@@ -46,14 +46,6 @@ const js = JSON.stringify
 const text = page => page.eval('document.body.innerText')
 const untilText = (page, part, what = js(part)) => waitFor(async () => ((await text(page)).includes(part) ? true : null), { what })
 
-function click(page, selector, part = '') {
-  return waitFor(() => page.eval(`(() => {
-    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.textContent.includes(${js(part)}) && e.offsetParent !== null)
-    if (!el) return false
-    el.click()
-    return true
-  })()`), { what: `${selector} ${part}` })
-}
 
 describe('member window', () => {
   const app = launcherSuite(() => {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { FIXTURES, waitFor } from './harness.mjs'
+import { FIXTURES, waitFor, clickText as click } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 // The core prints its version, or a few lines of a run and then waits to be stopped.
@@ -28,15 +28,6 @@ esac
 
 const js = JSON.stringify
 
-/** Clicks the element of `selector` whose text holds `text` (the first when no text is given). */
-function click(page, selector, text = '') {
-  return waitFor(() => page.eval(`(() => {
-    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.textContent.includes(${js(text)}) && e.offsetParent !== null)
-    if (!el) return false
-    el.click()
-    return true
-  })()`), { what: `${selector} ${text}` })
-}
 
 /** Types `value` into the input of `selector`, as the user would. */
 function type(page, selector, value) {
