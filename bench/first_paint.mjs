@@ -8,7 +8,7 @@ import { firstPaint, median, startOurs, startReference } from './whole_program.m
 
 const ROUNDS = 9
 // The form is complete and its frame drawn.
-const FORM_SHOWN = `document.querySelector('.index-page form .index-room-name input') && performance.getEntriesByName('lanvora:page-shown').length`
+const FORM_SHOWN = `document.querySelector('.index-page form .index-room-name input') && document.querySelector('.index-page .index-start') && performance.getEntriesByName('lanvora:page-shown').length`
 
 async function measure(start, ready) {
   const running = await start()
