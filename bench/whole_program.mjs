@@ -115,11 +115,20 @@ export function treePss(root) {
   return total
 }
 
-// The web engine's renderer processes under a program's process.
+// The web engine's renderer processes under a program's process. A renderer forked by the
+// engine's zygote keeps the zygote's command line, so it shows as a zygote whose parent is one.
 export function rendererPids(root) {
-  return processTree(root).filter((pid) => {
-    try { return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').includes('--type=renderer') } catch { return false }
-  })
+  const type = (pid) => {
+    try { return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').find((a) => a.startsWith('--type=')) } catch { return undefined }
+  }
+  const parent = (pid) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8')
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+    } catch { return 0 }
+  }
+  return processTree(root).filter((pid) => type(pid) === '--type=renderer' ||
+    (type(pid) === '--type=zygote' && type(parent(pid)) === '--type=zygote'))
 }
 
 // Seconds of processor time (user and system) the processes have used so far.
