@@ -1,40 +1,46 @@
-// Spawn to the main window's first contentful paint in the launcher, against the minimal
-// QtWebEngine program showing its one page. The programs start one after the other, their order
-// swapped every round, so a change of the machine's load falls on both alike; each pair gives one
-// ratio, and the last line gives the median ratio and the reference figure. The launcher's first
-// paint is its document's loading view; the paint of its interface is given beside it.
+// Spawn to the main window's first paints in the launcher, against the minimal QtWebEngine program
+// showing its one page. The headline figure is the paint of the launcher's form, the main window's
+// working content; beside it the paint of its document's loading view, which comes first. The
+// programs start one after the other, their order swapped every round, so a change of the
+// machine's load falls on both alike; each pair gives one ratio, the last lines the median ratios
+// and the reference figure.
 import { firstPaint, median, startOurs, startReference } from './whole_program.mjs'
 
 const ROUNDS = 9
+// The form is complete and its frame drawn.
+const FORM_SHOWN = `document.querySelector('.index-page form .index-room-name input') && document.querySelector('.index-page .index-start') && performance.getEntriesByName('lanvora:page-shown').length`
 
-async function measure(start) {
+async function measure(start, ready) {
   const running = await start()
   try {
-    return await firstPaint(running)
+    return await firstPaint(running, ready)
   } finally {
     await running.stop()
   }
 }
 
-const ours = []
-const content = []
+const loading = []
+const form = []
 const reference = []
-const ratios = []
+const formRatios = []
+const loadingRatios = []
 for (let r = 0; r < ROUNDS; r++) {
   let x, y
   if (r % 2) {
     y = await measure(startReference)
-    x = await measure(startOurs)
+    x = await measure(startOurs, FORM_SHOWN)
   } else {
-    x = await measure(startOurs)
+    x = await measure(startOurs, FORM_SHOWN)
     y = await measure(startReference)
   }
-  ours.push(x.first)
-  content.push(x.content)
+  loading.push(x.first)
+  form.push(x.content)
   reference.push(y.first)
-  ratios.push(x.first / y.first)
-  console.log(`round ${r + 1}: launcher ${x.first.toFixed(0)} ms (interface ${x.content.toFixed(0)} ms), reference ${y.first.toFixed(0)} ms`)
+  formRatios.push(x.content / y.first)
+  loadingRatios.push(x.first / y.first)
+  console.log(`round ${r + 1}: launcher form ${x.content.toFixed(0)} ms (loading view ${x.first.toFixed(0)} ms), reference ${y.first.toFixed(0)} ms`)
 }
-console.log(`first contentful paint after spawn (${ROUNDS} rounds, interleaved): ratio ${median(ratios).toFixed(2)}x ` +
-  `(launcher ${median(ours).toFixed(0)} ms, its interface painted at ${median(content).toFixed(0)} ms; reference minimal QtWebEngine program ${median(reference).toFixed(0)} ms; ` +
-  'goal <= 1.15x)')
+console.log(`first paint of the main window's form after spawn (${ROUNDS} rounds, interleaved): ratio ${median(formRatios).toFixed(2)}x ` +
+  `(launcher ${median(form).toFixed(0)} ms; reference minimal QtWebEngine program's first contentful paint ${median(reference).toFixed(0)} ms; goal <= 1.3x)`)
+console.log(`first contentful paint (the launcher's loading view) after spawn: ratio ${median(loadingRatios).toFixed(2)}x ` +
+  `(launcher ${median(loading).toFixed(0)} ms, reference ${median(reference).toFixed(0)} ms; goal <= 1.15x)`)

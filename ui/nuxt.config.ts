@@ -55,6 +55,19 @@ export default defineNuxtConfig({
     themes: ['dark'],
   },
 
+  vite: {
+    build: {
+      rollupOptions: {
+        output: {
+          // Each script is one more request through the program's scheme and one more response
+          // for the window's main thread to take in: chunks below this size go into a chunk that
+          // the same pages load, as long as no page then runs code it did not run before.
+          experimentalMinChunkSize: 40000,
+        },
+      },
+    },
+  },
+
   experimental: {
     spaLoadingTemplateLocation: 'body',
     // The import map would be a second inline script, which the content-security policy

@@ -37,7 +37,9 @@ function composeMainPage() {
 
 export type MainPage = ReturnType<typeof composeMainPage>
 
-const MAIN_PAGE: InjectionKey<MainPage> = Symbol('main page')
+// A registered symbol: the dialogs, loaded on their own, find the page even from another copy of
+// this module (a test's fresh module graph).
+const MAIN_PAGE: InjectionKey<MainPage> = Symbol.for('lanvora:main-page')
 
 /** Called once by the main page. */
 export function provideMainPage(): MainPage {
