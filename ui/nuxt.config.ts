@@ -68,6 +68,18 @@ export default defineNuxtConfig({
     },
   },
 
+  hooks: {
+    // The program's scheme answers without caching, so a prefetched file would only be fetched
+    // twice; and every request of the document's start takes the launcher's main thread, which
+    // also answers the stylesheet the loading view waits for. Pages load their chunks as they
+    // import them.
+    'build:manifest': (manifest) => {
+      for (const chunk of Object.values(manifest)) {
+        if (chunk.isEntry) chunk.dynamicImports = []
+      }
+    },
+  },
+
   experimental: {
     spaLoadingTemplateLocation: 'body',
     // The import map would be a second inline script, which the content-security policy

@@ -14,13 +14,23 @@ interface ColorScheme {
 
 let scheme: ColorScheme | undefined
 
+// A change of theme is applied with transitions held, so nothing fades between the two; holding
+// them costs a style pass of the whole document. When the dark class is already as wanted (the
+// loading view set it before the app started, and the mode is applied again as the app mounts),
+// only the mode's own class is set, without that pass.
+function applyTheme(mode: BasicColorMode, apply: (mode: BasicColorMode) => void): void {
+  const root = document.documentElement
+  if (root.classList.contains('dark') !== (mode === 'dark')) return apply(mode)
+  root.classList.toggle('light', mode === 'light')
+}
+
 /** Starts following the stored mode in this window (once); "auto" is written when none is stored. */
 export function followColorScheme(): ColorScheme {
   if (!scheme) {
     // Lives as long as the window, outside any page's scope.
     scheme = effectScope(true).run(() => {
       const mode = useStorage<BasicColorMode | 'auto'>(COLOR_SCHEME_KEY, 'auto', undefined, { flush: 'sync' })
-      useColorMode({ storageRef: mode, disableTransition: true })
+      useColorMode({ storageRef: mode, disableTransition: true, onChanged: applyTheme })
       return { mode, systemDark: usePreferredDark() }
     })!
   }

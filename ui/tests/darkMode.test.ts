@@ -42,4 +42,26 @@ describe('dark mode', () => {
     await nextTick()
     expect(isDark()).toBe(true)
   })
+
+  // Holding transitions forces a style pass of the whole document: only a switch pays for it.
+  it('holds transitions while the theme switches, not when the dark class already stands', async () => {
+    followColorScheme()
+    setDarkMode(false)
+    await nextTick()
+    const held = vi.spyOn(document.head, 'appendChild')
+    const holds = () => held.mock.calls.filter(([n]) => /transition:\s*none/.test(n.textContent ?? '')).length
+
+    setDarkMode(true)
+    await nextTick()
+    expect(isDark()).toBe(true)
+    expect(holds()).toBe(1)
+
+    // The loading view set the class before the app started; the app applies the mode again.
+    window.localStorage.setItem(COLOR_SCHEME_KEY, 'auto')
+    document.documentElement.classList.remove('dark')
+    window.dispatchEvent(new StorageEvent('storage', { key: COLOR_SCHEME_KEY, newValue: 'auto', storageArea: window.localStorage }))
+    await nextTick()
+    expect(isDark()).toBe(false)
+    expect(holds()).toBe(1)
+  })
 })
