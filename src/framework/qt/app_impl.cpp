@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QSystemTrayIcon>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -229,7 +230,22 @@ std::optional<std::string> AppImpl::create_tray(TrayOptions options) {
     }
     if (it->second.on_event) it->second.on_event(*this, e);
   });
-  icon->show();
+  // Docking with the desktop's tray host holds the event loop for some tens of milliseconds, the
+  // loop that answers a window's first document and its scripts: a window shown as the program
+  // starts loads first.
+  WebWindow* loading = nullptr;
+  for (auto& [label, w] : windows_)
+    if (w && w->isVisible() && !w->loaded()) loading = w.data();
+  if (!loading) {
+    icon->show();
+    return std::nullopt;
+  }
+  QPointer<QSystemTrayIcon> shown(icon);
+  auto show = [shown] {
+    if (shown && !shown->isVisible()) shown->show();
+  };
+  QObject::connect(loading->view()->page(), &QWebEnginePage::loadFinished, icon, show, Qt::SingleShotConnection);
+  QObject::connect(loading, &QObject::destroyed, icon, show);
   return std::nullopt;
 }
 

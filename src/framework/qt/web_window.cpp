@@ -169,6 +169,7 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, Ipc
   view_->setPage(page);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   layout->addWidget(view_);
+  connect(page, &QWebEnginePage::loadFinished, this, [this] { loaded_ = true; }, Qt::SingleShotConnection);
   view_->setUrl(QUrl(app_url(config.url)));
 }
 

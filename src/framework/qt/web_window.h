@@ -31,6 +31,8 @@ class WebWindow : public QWidget {
   // The file that keeps the page's background between runs: applied now, when one is kept, and
   // written by remember_background().
   void keep_background_in(std::string path);
+  // Whether the view's first document has finished loading.
+  bool loaded() const { return loaded_; }
   // Stores the page's current opaque background, if it has one and a file keeps it.
   void remember_background();
 
@@ -50,6 +52,7 @@ class WebWindow : public QWidget {
   QWebChannel* channel_;
   std::function<bool()> close_guard_;
   std::string background_file_;
+  bool loaded_ = false;
 };
 
 // "lanvora://localhost/<url>" for an address inside the embedded interface.
