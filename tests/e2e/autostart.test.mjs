@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { makeProgramFolder, startLauncher, waitFor } from './harness.mjs'
+import { makeProgramFolder, startLauncher, untilStartedUp, waitFor } from './harness.mjs'
 
 describe('autostart from the page', () => {
   let folder, launcher, page
@@ -12,6 +12,8 @@ describe('autostart from the page', () => {
     folder = makeProgramFolder()
     launcher = await startLauncher(folder)
     page = await launcher.page()
+    // The page's own start-up reads and writes the entry too: the tests begin after it.
+    await untilStartedUp(page)
   })
 
   after(async () => {

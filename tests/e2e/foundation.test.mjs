@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { makeProgramFolder, runOnce, startLauncher, waitFor } from './harness.mjs'
+import { makeProgramFolder, runOnce, startLauncher, untilStartedUp, waitFor } from './harness.mjs'
 
 describe('foundation', () => {
   let folder, launcher, page
@@ -92,7 +92,7 @@ describe('autostart start', () => {
     const matches = await page.invoke('cli:cli_matches')
     assert.equal(matches.value.args['task-auto-start'].value, true)
     // The page opens the hidden storage listener last at start, after it has decided on showing.
-    await waitFor(async () => (await page.invoke('window:get_all_windows')).value.includes('storage-listener'), { what: 'the start-up of the page' })
+    await untilStartedUp(page)
     // Calls are answered in order: once this chain answers, the page has sent any show it meant to.
     const visible = await page.eval(`window.__ipc.invoke('cli:cli_matches', {}).then(() => window.__ipc.invoke('window:is_visible', {}))`)
     assert.equal(visible, false)

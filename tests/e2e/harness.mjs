@@ -34,6 +34,12 @@ export async function waitFor(check, { timeout = 90000, interval = 100, what = '
   }
 }
 
+/** Waits for the main page's start-up to end: it opens the hidden storage listener last. */
+export function untilStartedUp(main) {
+  return waitFor(async () => (await main.invoke('window:get_all_windows')).value?.includes('storage-listener'),
+    { what: 'the end of the start-up' })
+}
+
 /**
  * Clicks the first visible element of `selector` whose text holds `text`, once there is one that
  * is not disabled.

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { describe, test } from 'node:test'
-import { waitFor } from './harness.mjs'
+import { untilStartedUp, waitFor } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 describe('permissions', () => {
@@ -45,9 +45,10 @@ describe('permissions', () => {
 
   let log
   test('a child window opened from main is listed by get_all_windows', async () => {
+    await untilStartedUp(app.main)
     log = await open('log')
     await waitFor(async () => (await labels()).includes('log'), { what: 'the window log in the list' })
-    assert.deepEqual((await labels()).sort(), ['log', 'main'])
+    assert.deepEqual((await labels()).sort(), ['log', 'main', 'storage-listener'])
     assert.equal(await log.eval('window.__ipcWindow.label'), 'log')
   })
 

@@ -2,7 +2,7 @@
 // the window hides into the tray only where a tray could bring it back.
 import assert from 'node:assert/strict'
 import { describe, test } from 'node:test'
-import { makeProgramFolder, startLauncher, waitFor } from './harness.mjs'
+import { makeProgramFolder, startLauncher, untilStartedUp, waitFor } from './harness.mjs'
 
 // A launcher whose main page has gone through its start-up (the hidden listener window is its
 // last step); `stop` ends it.
@@ -10,8 +10,7 @@ async function started(options) {
   const folder = makeProgramFolder()
   const launcher = await startLauncher(folder, options)
   const main = await launcher.page()
-  await waitFor(async () => (await main.invoke('window:get_all_windows')).value?.includes('storage-listener'),
-    { what: 'the end of the start-up' })
+  await untilStartedUp(main)
   return {
     launcher,
     main,
