@@ -34,6 +34,13 @@ export async function waitFor(check, { timeout = 90000, interval = 100, what = '
   }
 }
 
+/** Puts the fake program `fixture` at `file`, executable, with its `script` beside it if given. */
+export function installFake(file, fixture, script) {
+  fs.copyFileSync(path.join(FIXTURES, fixture), file)
+  fs.chmodSync(file, 0o755)
+  if (script !== undefined) fs.writeFileSync(`${file}.script`, script)
+}
+
 /** Waits for the main page's start-up to end: it opens the hidden storage listener last. */
 export function untilStartedUp(main) {
   return waitFor(async () => (await main.invoke('window:get_all_windows')).value?.includes('storage-listener'),

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { FIXTURES, waitFor, clickText as click } from './harness.mjs'
+import { installFake, waitFor, clickText as click } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 const CORE_SCRIPT = `if [ "$1" = "--version" ]; then echo "lanvora-core 2.2.4"; exit 0; fi
@@ -49,11 +49,8 @@ const untilText = (page, part, what = js(part)) => waitFor(async () => ((await t
 
 describe('member window', () => {
   const app = launcherSuite(() => {
-    for (const [file, fixture, script] of [[core(), 'fake-core', CORE_SCRIPT], [cli(), 'fake-cli', CLI_SCRIPT]]) {
-      fs.copyFileSync(path.join(FIXTURES, fixture), file)
-      fs.chmodSync(file, 0o755)
-      fs.writeFileSync(`${file}.script`, script)
-    }
+    installFake(core(), 'fake-core', CORE_SCRIPT)
+    installFake(cli(), 'fake-cli', CLI_SCRIPT)
     fs.writeFileSync(`${cli()}.peers`, js(peers()))
     fs.writeFileSync(`${cli()}.conns`, js(connections()))
     fs.writeFileSync(`${cli()}.proxy`, js(PROXY))

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { FIXTURES, waitFor, clickText as click } from './harness.mjs'
+import { installFake, waitFor, clickText as click } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 // The core prints its version, or a few lines of a run and then waits to be stopped.
@@ -69,11 +69,8 @@ const decodeSaved = content => JSON.parse(decodeURIComponent(Buffer.from(content
 
 describe('room windows', () => {
   const app = launcherSuite(() => {
-    for (const [file, fixture, script] of [[core(), 'fake-core', CORE_SCRIPT], [cli(), 'fake-cli', CLI_SCRIPT]]) {
-      fs.copyFileSync(path.join(FIXTURES, fixture), file)
-      fs.chmodSync(file, 0o755)
-      fs.writeFileSync(`${file}.script`, script)
-    }
+    installFake(core(), 'fake-core', CORE_SCRIPT)
+    installFake(cli(), 'fake-cli', CLI_SCRIPT)
   })
   const core = () => path.join(app.folder.prog, 'lanvora/lanvora-core')
   const cli = () => path.join(app.folder.prog, 'lanvora/lanvora-cli')
