@@ -9,7 +9,7 @@ import { getRouteByCli } from '~/platform/cliQueries'
 import { PageEvent } from '~/platform/pageEvents'
 import { useMainStore } from '~/stores/main'
 import { listenStoreChanges } from './storeSync'
-import { useWindowEvent } from './useWindowEvent'
+import { useSubscription } from './subscription'
 
 /** The main window's push interval; the repeated route query keeps at most that pace. */
 export const ROUTE_RETRY_MS = 650
@@ -69,7 +69,7 @@ export function useCidrWindow() {
     }
   }
 
-  useWindowEvent<boolean>(PageEvent.Route, async started => {
+  useSubscription<boolean>(PageEvent.Route, async started => {
     isStart.value = started === true
     if (isStart.value) {
       isSwitchEnable.value = false

@@ -12,11 +12,12 @@ import { join, resourceDir } from '~/platform/path'
 import { Command } from '~/platform/shell'
 import { notify } from '~/composables/message'
 import { subscribe, type Remover } from '~/composables/subscription'
+import type { Connection } from '~/composables/useConnection'
 import { useMainStore } from '~/stores/main'
 
 const CACHE_DIR = 'lanvora/cache/'
 
-export function useCoreManager(stopConnection: () => Promise<void>) {
+export function useCoreManager({ stopConnection }: Pick<Connection, 'stopConnection'>) {
   const store = useMainStore()
   const coreVersion = ref('-')
   const releaseList = ref<ReleaseAssetRow[]>([])

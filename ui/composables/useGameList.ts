@@ -22,9 +22,10 @@ import type { GameEntry } from '~/core/settings'
 import { confirmDangerBox } from '~/composables/confirm'
 import { notify } from '~/composables/message'
 import { listenStoreChanges } from '~/composables/storeSync'
+import { heldRemover, type Remover } from '~/composables/subscription'
 import { useGameCovers } from '~/composables/useGameCovers'
 import * as dialog from '~/platform/dialog'
-import { listen, NativeEvent, type UnlistenFn } from '~/platform/event'
+import { listen, NativeEvent } from '~/platform/event'
 import { BaseDirectory, exists, readTextFile } from '~/platform/fs'
 import { Command, open } from '~/platform/shell'
 import { useMainStore } from '~/stores/main'
@@ -134,20 +135,16 @@ export function useGameList() {
     if (added.length > 0) setList([...gameList.value, ...added])
   }
 
-  let unlisten: UnlistenFn | undefined
-  let gone = false
+  let stopDropListener: Remover = () => {}
   onMounted(() => {
     const upgraded = upgradeCoverPaths(gameList.value)
     if (upgraded) setList(upgraded)
-    listen<{ paths: string[] }>(NativeEvent.DragDrop, e => onDrop(e.payload.paths)).then(
-      off => (gone ? off() : (unlisten = off)),
+    stopDropListener = heldRemover(
+      listen<{ paths: string[] }>(NativeEvent.DragDrop, e => onDrop(e.payload.paths)),
       e => console.error('拖放监听失败:', e),
     )
   })
-  onScopeDispose(() => {
-    gone = true
-    unlisten?.()
-  })
+  onScopeDispose(() => stopDropListener())
 
   return {
     search,

@@ -7,7 +7,7 @@ import { logRows, wrapLine, type LogEntry } from '~/core/logLines'
 import { PageEvent } from '~/platform/pageEvents'
 import { copyText } from './clipboardText'
 import { useHeldLog } from './useHeldLog'
-import { useWindowEvent } from './useWindowEvent'
+import { useSubscription } from './subscription'
 
 const COPIED = '复制记录成功'
 export const ROW_HEIGHT = 28
@@ -53,7 +53,7 @@ export function useLogWindow() {
     if (el && autoScrollToBottom.value) el.scrollTop = el.scrollHeight
   }
 
-  useWindowEvent<unknown>(PageEvent.Logs, async (push) => {
+  useSubscription<unknown>(PageEvent.Logs, async (push) => {
     if (!take(push)) return
     log.value = held.shown()
     hasLog.value = held.entries.length > 0

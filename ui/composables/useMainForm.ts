@@ -9,9 +9,10 @@ import { autostartIsEnabled, spawnAutostart } from '~/platform/autostart'
 import { copyText } from '~/composables/clipboardText'
 import { confirmBox } from '~/composables/confirm'
 import { notify } from '~/composables/message'
+import type { Connection } from '~/composables/useConnection'
 import { useMainStore } from '~/stores/main'
 
-export function useMainForm(isStart: () => boolean) {
+export function useMainForm({ state }: Pick<Connection, 'state'>) {
   const store = useMainStore()
   const ipv6Dialog = reactive({ visible: false })
 
@@ -44,7 +45,7 @@ export function useMainForm(isStart: () => boolean) {
       const [err] = await confirmBox('检测到您填写了IPV6地址，是否复制IPV6地址？', '提示', { confirmText: '复制IPV6', cancelText: '复制IPV4' })
       if (!err) return copyText(ipv6)
     }
-    const copy = ipv4Copy(store.config.ipv4, isStart(), store.config.dhcp)
+    const copy = ipv4Copy(store.config.ipv4, state.isStart, store.config.dhcp)
     if (!copy.ok) return notify.error(copy.message)
     return copyText(copy.text, copy.toast)
   }

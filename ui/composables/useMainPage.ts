@@ -13,24 +13,13 @@ import { useMainWindows } from '~/composables/useMainWindows'
 function composeMainPage() {
   const configFiles = useConfigFileDialog()
   const tray = useMainTray()
-  const connection = useConnection({
-    tray,
-    configStartArgs: configFiles.configStartArgs,
-    serverWindowOpen: () => windows.visible.serverVisible,
-  })
-  const cores = useCoreManager(connection.stopConnection)
-  const windows = useMainWindows({
-    log: connection.clientLog,
-    isStart: () => connection.state.isStart,
-    serverLog: connection.serverLog,
-    serverThreadId: () => connection.serverThreadId.value,
-    serverNotice: connection.takeServerNotice,
-    memberVisible: (open) => { connection.state.memberVisible = open },
-  })
+  const connection = useConnection({ tray, configStartArgs: configFiles.configStartArgs })
+  const cores = useCoreManager(connection)
+  const windows = useMainWindows(connection)
   const startup = useMainStartup({ connection, cores, tray, windows })
-  const form = useMainForm(() => connection.state.isStart)
+  const form = useMainForm(connection)
   const menu = useMainMenu({ connection, configFiles, windows })
-  const serverRunning = computed(() => connection.serverThreadId.value !== null)
+  const serverRunning = computed(() => connection.server.pid.value !== null)
   const startDisabled = computed(() => connection.state.startLoading || !cores.coreVersion.value || cores.update.value)
   return { configFiles, tray, connection, cores, windows, startup, form, menu, serverRunning, startDisabled }
 }

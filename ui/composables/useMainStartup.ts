@@ -48,9 +48,8 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
 
   async function quitApp() {
     quitting = true
-    const { client, server } = connection.ids()
-    await stopCommand(client).catch(logged)
-    await stopCommand(server).catch(logged)
+    await stopCommand(connection.client.pid.value).catch(logged)
+    await stopCommand(connection.server.pid.value).catch(logged)
     await Promise.resolve(stopPreventSleep()).catch(logged)
   }
 
@@ -180,8 +179,8 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
     normaliseServerList()
     const steps = [readUiConfigFile, refreshAutostart, () => cores.refreshCoreVersion(false)]
     for (const step of steps) await step().catch(logged)
-    connection.listenThreadId()
-    connection.listenServerThreadId()
+    connection.listenCorePid()
+    connection.listenServerPid()
     connection.listenStartStopServer()
     for (const step of [ensureConfigFolder, autostartServer, autoConnect]) await step().catch(logged)
     if (store.config.enablePreventSleep) Promise.resolve(startPreventSleep()).catch(logged)

@@ -2,41 +2,42 @@
 // log, subnet-proxy and relay-server windows up to date.
 import { reactive, onScopeDispose } from 'vue'
 import type { ChildLabel } from '~/core/childWindows'
-import { LogFeed, type LogRing } from '~/core/coreLog'
+import { LogFeed } from '~/core/coreLog'
 import { PageEvent, type LogsSincePayload, type ServerLogsPayload } from '~/platform/pageEvents'
 import { openChildWindow } from '~/composables/childWindow'
 import { notify } from '~/composables/message'
 import { subscribe } from '~/composables/subscription'
+import type { Connection } from '~/composables/useConnection'
 import { usePushTimer, type PushTimer } from '~/composables/usePushTimer'
 
-export interface PushSources {
-  log: LogRing
-  isStart: () => boolean
-  serverLog: LogRing
-  serverThreadId: () => number | null
-  /** Why the relay-server core ended, once. */
-  serverNotice: () => string | undefined
-  memberVisible: (open: boolean) => void
-}
+export type WindowSources = Pick<Connection, 'state' | 'client' | 'server'>
 
 type Flag = 'nodesListVisible' | 'gameListVisible' | 'logVisible' | 'cidrVisible' | 'advanceVisible' | 'toolVisible' | 'serverVisible'
 
-export function useMainWindows(src: PushSources) {
+export function useMainWindows({ state, client, server }: WindowSources) {
   const visible = reactive<Record<Flag, boolean>>({
     nodesListVisible: false, gameListVisible: false, logVisible: false, cidrVisible: false,
     advanceVisible: false, toolVisible: false, serverVisible: false,
   })
   // Each log window is sent the lines it has not had yet; a window just opened gets the whole log.
-  const feeds = { log: new LogFeed(src.log), server: new LogFeed(src.serverLog) }
+  const feeds = { log: new LogFeed(client.log), server: new LogFeed(server.log) }
+  // Why the relay-server core ended, kept for its window's next push.
+  let serverNotice: string | undefined
   const pushes: Record<'log' | 'cidr' | 'server', PushTimer> = {
     log: usePushTimer('log', PageEvent.Logs, () => feeds.log.take()),
-    cidr: usePushTimer('cidr', PageEvent.Route, src.isStart),
+    cidr: usePushTimer('cidr', PageEvent.Route, () => state.isStart),
     server: usePushTimer('server', PageEvent.ServerLogs, (): ServerLogsPayload => {
-      const push: ServerLogsPayload = { log: feeds.server.take(), threadId: src.serverThreadId() }
-      const ended = src.serverNotice()
+      const push: ServerLogsPayload = { log: feeds.server.take(), pid: server.pid.value }
+      const ended = serverNotice
+      serverNotice = undefined
       return ended ? { ...push, ended } : push
     }),
   }
+  // The relay-server window says why its core ended when it is open, else this page does.
+  server.onEnded((text) => {
+    if (visible.serverVisible) serverNotice = text
+    else notify.error(text)
+  })
   // A window that missed a push says where its lines stop.
   const offLogsSince = subscribe<LogsSincePayload>(PageEvent.LogsSince, (p) => {
     const feed = p && (p.label === 'log' || p.label === 'server') ? feeds[p.label] : undefined
@@ -67,7 +68,8 @@ export function useMainWindows(src: PushSources) {
       notify.warning('请先开始联机')
       return Promise.resolve()
     }
-    return openChildWindow('member', {}, () => src.memberVisible(true), () => src.memberVisible(false)).catch(e => console.error(e))
+    const shown = (open: boolean) => () => { state.memberVisible = open }
+    return openChildWindow('member', {}, shown(true), shown(false)).catch(e => console.error(e))
   }
 
   function openStorageListenerWindow() {

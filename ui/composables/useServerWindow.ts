@@ -9,7 +9,7 @@ import { useMainStore } from '~/stores/main'
 import { notify } from './message'
 import { listenStoreChanges } from './storeSync'
 import { useHeldLog } from './useHeldLog'
-import { useWindowEvent } from './useWindowEvent'
+import { useSubscription } from './subscription'
 
 export function useServerWindow() {
   const store = useMainStore()
@@ -23,10 +23,10 @@ export function useServerWindow() {
 
   const { held, take } = useHeldLog('server')
 
-  useWindowEvent<Partial<ServerLogsPayload>>(PageEvent.ServerLogs, push => {
+  useSubscription<Partial<ServerLogsPayload>>(PageEvent.ServerLogs, push => {
     // Only new lines come; the text is rebuilt when they change it.
     if (take(push?.log)) log.value = held.text()
-    isStart.value = typeof push?.threadId === 'number' && push.threadId !== 0
+    isStart.value = typeof push?.pid === 'number' && push.pid !== 0
     loading.value = false
     if (typeof push?.ended === 'string') notify.error(push.ended)
   })

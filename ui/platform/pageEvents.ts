@@ -16,7 +16,8 @@ export enum PageEvent {
 
 export interface ServerLogsPayload {
   log: LogPush
-  threadId: number | null
+  /** The relay-server core's process id, or null while none runs. */
+  pid: number | null
   /** Once, after the relay-server core ended by itself: why. */
   ended?: string
 }

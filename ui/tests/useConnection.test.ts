@@ -27,7 +27,7 @@ function setup(answers: AnswerTable = {}) {
   }
   const scope = effectScope()
   const conn = scope.run(() => useConnection({ tray, configStartArgs: async () => ['-c', '/p/lanvora/config/a.toml'] }))!
-  conn.listenThreadId()
+  conn.listenCorePid()
   return { ipc, store, tips, icons, conn, scope }
 }
 
@@ -62,7 +62,7 @@ describe('joining and leaving', () => {
     s.ipc.emit('thread-id', 77)
     s.ipc.emit('command-output', args.join(' '))
     expect(s.conn.state).toMatchObject({ isStart: true, startLoading: false, isSuccessGetIp: false })
-    expect(s.conn.clientLog.text()).toBe(`-d --network-name room --network-secret ${MASK} ${args.slice(5).join(' ')}\n`)
+    expect(s.conn.client.log.text()).toBe(`-d --network-name room --network-secret ${MASK} ${args.slice(5).join(' ')}\n`)
 
     s.ipc.emit('command-output', 'new peer connection added')
     s.ipc.emit('command-output', 'dhcp ip changed. old: None, new: Some(10.126.126.2/24)')
@@ -98,7 +98,7 @@ describe('joining and leaving', () => {
     await s.conn.startConnection()
     s.ipc.emit('command-output', '')
     expect(s.conn.state).toMatchObject({ isStart: true, startLoading: true })
-    expect(s.conn.clientLog.text()).toBe('\n')
+    expect(s.conn.client.log.text()).toBe('\n')
   })
 
   it('a late line after leaving does not start the room again', async () => {
@@ -161,7 +161,7 @@ describe('joining and leaving', () => {
     expect(s.ipc.argsOf('run_command')).toHaveLength(1)
     await vi.advanceTimersByTimeAsync(1)
     expect(s.ipc.argsOf('run_command')).toHaveLength(2)
-    expect(s.conn.clientLog.size).toBe(0)
+    expect(s.conn.client.log.size).toBe(0)
   })
 
   it('removes the output listener when its scope ends', async () => {
@@ -228,41 +228,30 @@ describe('a core that ends by itself', () => {
     s.store.config.networkPassword = 'e'
     const args = await joined(s)
     s.ipc.emit('command-output', 'new peer connection added')
-    expect(s.conn.clientLog.linesFrom(0)).toEqual([args.join(' ').replace('--network-secret e', `--network-secret ${MASK}`), 'new peer connection added'])
+    expect(s.conn.client.log.linesFrom(0)).toEqual([args.join(' ').replace('--network-secret e', `--network-secret ${MASK}`), 'new peer connection added'])
   })
 
-  it('the relay server counts as stopped; its window says why when open, else this page', async () => {
-    const error = vi.spyOn(notify, 'error')
-    let open = true
+  it('the relay server counts as stopped and says why, for its own run only', async () => {
     const s = setup()
-    const scope = effectScope()
-    const conn = scope.run(() => useConnection({ tray: { setTrayTooltip: async () => {}, setTrayIcon: async () => {} }, configStartArgs: async () => [], serverWindowOpen: () => open }))!
-    conn.listenServerThreadId()
-    const run = async (pid: number) => {
-      await conn.startStopServer(['-l', '11010'])
-      s.ipc.emit('server-thread-id', pid)
-      s.ipc.emit('server-command-output', '-l 11010')
-      s.ipc.emit('server-command-output', 'ERROR address in use')
-      await ended(s, 'server-command-exit', exit(pid - 1, 0))
-      expect(conn.serverThreadId.value).toBe(pid)
-      await ended(s, 'server-command-exit', exit(pid, 1))
-      expect(conn.serverThreadId.value).toBeNull()
-    }
-    await run(31)
-    expect([conn.takeServerNotice(), conn.takeServerNotice()]).toEqual(['内核已退出: ERROR address in use', undefined])
-    expect(error).not.toHaveBeenCalled()
-    open = false
-    await run(32)
-    expect(conn.takeServerNotice()).toBeUndefined()
-    expect(error.mock.calls).toEqual([['内核已退出: ERROR address in use']])
-    scope.stop()
+    s.conn.listenServerPid()
+    const reasons: string[] = []
+    s.scope.run(() => s.conn.server.onEnded(text => reasons.push(text)))
+    await s.conn.startStopServer(['-l', '11010'])
+    s.ipc.emit('server-thread-id', 31)
+    s.ipc.emit('server-command-output', '-l 11010')
+    s.ipc.emit('server-command-output', 'ERROR address in use')
+    await ended(s, 'server-command-exit', exit(30, 0))
+    expect(s.conn.server.pid.value).toBe(31)
+    await ended(s, 'server-command-exit', exit(31, 1))
+    expect(s.conn.server.pid.value).toBeNull()
+    expect(reasons).toEqual(['内核已退出: ERROR address in use'])
   })
 })
 
 describe('relay server', () => {
   it('a request without a known id starts it; one after its id stops it and keeps the log', async () => {
     const s = setup()
-    s.conn.listenServerThreadId()
+    s.conn.listenServerPid()
     s.conn.listenStartStopServer()
     await flushPromises()
     s.ipc.emit('startStopServer', { args: ['-l', '11010', '--network-secret', 'pw'] })
@@ -270,20 +259,20 @@ describe('relay server', () => {
     expect(s.ipc.argsOf('run_command')).toEqual([{ args: ['-l', '11010', '--network-secret', 'pw'], is_server: true }])
     s.ipc.emit('server-command-output', '-l 11010 --network-secret pw')
     s.ipc.emit('server-command-output', null)
-    expect(s.conn.serverLog.text()).toBe(`-l 11010 --network-secret ${MASK}\n\n`)
+    expect(s.conn.server.log.text()).toBe(`-l 11010 --network-secret ${MASK}\n\n`)
     s.ipc.emit('server-thread-id', 0)
-    expect(s.conn.serverThreadId.value).toBeNull()
+    expect(s.conn.server.pid.value).toBeNull()
     s.ipc.emit('server-thread-id', 99)
-    expect(s.conn.serverThreadId.value).toBe(99)
+    expect(s.conn.server.pid.value).toBe(99)
 
     s.ipc.emit('startStopServer', { args: [] })
     await flushPromises()
     expect(s.ipc.argsOf('stop_command').at(-1)).toEqual({ child_id: 99 })
     expect(s.ipc.argsOf('run_command')).toHaveLength(1)
-    expect(s.conn.serverThreadId.value).toBeNull()
-    expect(s.conn.serverLog.size).toBe(2)
+    expect(s.conn.server.pid.value).toBeNull()
+    expect(s.conn.server.log.size).toBe(2)
     s.ipc.emit('server-command-output', 'late')
-    expect(s.conn.serverLog.text()).not.toContain('late')
+    expect(s.conn.server.log.text()).not.toContain('late')
   })
 })
 

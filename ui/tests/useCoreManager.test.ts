@@ -1,6 +1,6 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { effectScope } from 'vue'
+import { effectScope, reactive } from 'vue'
 import { useConfigFileDialog } from '~/composables/useConfigFileDialog'
 import { useCoreManager } from '~/composables/useCoreManager'
 import { useMainForm } from '~/composables/useMainForm'
@@ -30,7 +30,7 @@ describe('core manager', () => {
     const { ipc, made: cores, store } = inScope({
       get_core_version: () => versions[0],
       download_lanvora_zip: () => new Promise<null>((r) => { finish = () => { versions.shift(); r(null) } }),
-    }, () => useCoreManager(stop))
+    }, () => useCoreManager({ stopConnection: stop }))
     store.githubFastUrl = ''
     cores.dialog.data = file('2.4.6')
     const installing = cores.installSelectedCore()
@@ -54,7 +54,7 @@ describe('core manager', () => {
     ['nothing chosen', '', '请选择一个内核'],
   ])('downloads nothing for %s', async (_, data, message) => {
     const stop = vi.fn(async () => {})
-    const { ipc, made: cores } = inScope({ get_core_version: 'lanvora-core 2.4.5' }, () => useCoreManager(stop))
+    const { ipc, made: cores } = inScope({ get_core_version: 'lanvora-core 2.4.5' }, () => useCoreManager({ stopConnection: stop }))
     cores.dialog.data = data
     await cores.installSelectedCore()
     expect(ipc.names()).not.toContain('download_lanvora_zip')
@@ -67,7 +67,7 @@ describe('core manager', () => {
     const { ipc, made: cores } = inScope({
       get_core_version: '',
       download_lanvora_zip: () => new Promise(() => {}),
-    }, () => useCoreManager(async () => {}))
+    }, () => useCoreManager({ stopConnection: async () => {} }))
     cores.dialog.data = file('2.4.6')
     cores.installSelectedCore()
     await flushPromises()
@@ -85,7 +85,7 @@ describe('core manager', () => {
     const { ipc, made: cores, store } = inScope({
       get_core_version: '',
       download_lanvora_zip: () => Promise.reject(reason),
-    }, () => useCoreManager(async () => {}))
+    }, () => useCoreManager({ stopConnection: async () => {} }))
     store.githubFastUrl = prefix
     cores.dialog.data = file('2.4.6')
     await cores.installSelectedCore()
@@ -96,7 +96,7 @@ describe('core manager', () => {
   })
 
   it('the default settings download from the release address itself', async () => {
-    const { ipc, made: cores } = inScope({ get_core_version: '', download_lanvora_zip: null }, () => useCoreManager(async () => {}))
+    const { ipc, made: cores } = inScope({ get_core_version: '', download_lanvora_zip: null }, () => useCoreManager({ stopConnection: async () => {} }))
     cores.dialog.data = file('2.4.6')
     await cores.installSelectedCore()
     expect(ipc.argsOf('download_lanvora_zip')[0]).toMatchObject({ download_url: 'https://h/lanvora-linux-x86_64-v2.4.6.zip' })
@@ -106,7 +106,7 @@ describe('core manager', () => {
     ['a stored newer tag: no look-up', '1.6.0', 0, '1.6.0'],
     ['no stored tag: the newest release tag', '', 1, '1.7.0'],
   ])('launcher update check with %s', async (_, stored, lookups, tag) => {
-    const { ipc, made: cores, store } = inScope({ fetch_game_releases: ['1.7.0', 'https://x'] }, () => useCoreManager(async () => {}))
+    const { ipc, made: cores, store } = inScope({ fetch_game_releases: ['1.7.0', 'https://x'] }, () => useCoreManager({ stopConnection: async () => {} }))
     store.latestTagName = stored
     await cores.checkLauncherUpdate()
     expect(ipc.argsOf('fetch_game_releases')).toHaveLength(lookups)
@@ -150,7 +150,7 @@ describe('IPv6 dialog', () => {
     ['10.0.0.1', false, '10.0.0.1'],
     [`${'1:'.repeat(22)}1`, false, `${'1:'.repeat(22)}1`],
   ])('%j closes: %s', (typed, closes, stored) => {
-    const { made: form, store } = inScope({}, () => useMainForm(() => false))
+    const { made: form, store } = inScope({}, () => useMainForm({ state: reactive({ isStart: false, startLoading: false, isSuccessGetIp: false, memberVisible: false }) }))
     form.openIpv6Dialog()
     store.config.ipv6 = typed
     form.confirmIpv6()
@@ -167,7 +167,7 @@ describe('typed servers', () => {
     ['TCP://h:1', ['h:1'], null],
     ['udp:\\\\h:2', ['h:2'], null],
   ])('%j: kept %j', (typed, kept, message) => {
-    const { made: form, store } = inScope({}, () => useMainForm(() => false))
+    const { made: form, store } = inScope({}, () => useMainForm({ state: reactive({ isStart: false, startLoading: false, isSuccessGetIp: false, memberVisible: false }) }))
     store.basePeers = ['a:1']
     store.config.serverUrl = ['a:1', typed]
     form.onServerSelectionChange()

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { effectScope, type EffectScope } from 'vue'
-import { useMainWindows } from '~/composables/useMainWindows'
+import { effectScope, reactive, ref, type EffectScope } from 'vue'
+import { notify } from '~/composables/message'
+import { useMainWindows, type WindowSources } from '~/composables/useMainWindows'
 import { LogRing } from '~/core/coreLog'
 import { fakeBridge, type FakeBridge } from './mountPage'
 
@@ -16,21 +17,24 @@ vi.mock('~/composables/childWindow', () => ({
 let ipc: FakeBridge
 let scope: EffectScope
 
-function setup(serverNotice: () => string | undefined = () => undefined) {
+function setup() {
   ipc = fakeBridge()
-  const log = new LogRing()
-  const serverLog = new LogRing()
+  const ends: ((text: string) => void)[] = []
+  const run = () => ({ log: new LogRing(), pid: ref<number | null>(7), onEnded: (fn: (text: string) => void) => { ends.push(fn) } })
+  const client = run()
+  const server = run()
+  const state = reactive({ isStart: true, startLoading: false, isSuccessGetIp: false, memberVisible: false })
   scope = effectScope()
-  const windows = scope.run(() => useMainWindows({
-    log, serverLog, isStart: () => true, serverThreadId: () => 7, serverNotice, memberVisible: () => {},
-  }))!
-  return { log, serverLog, windows }
+  const windows = scope.run(() => useMainWindows({ state, client, server } as unknown as WindowSources))!
+  const serverEnded = (text: string) => ends.forEach(end => end(text))
+  return { log: client.log, serverLog: server.log, windows, serverEnded }
 }
 
 const pushesTo = (target: string) => ipc.argsOf('event:emit_to').filter(a => a.target === target).map(a => a.payload)
 
 beforeEach(() => { vi.useFakeTimers() })
 afterEach(() => {
+  vi.restoreAllMocks()
   scope.stop()
   vi.useRealTimers()
   closers.clear()
@@ -69,14 +73,28 @@ describe('useMainWindows log pushes', () => {
   })
 
   it('sends the relay-server window its log, the core id and, once, why the core ended', async () => {
-    const notices = ['内核已退出: 退出码 1']
-    const { serverLog, windows } = setup(() => notices.shift())
+    const error = vi.spyOn(notify, 'error')
+    const { serverLog, windows, serverEnded } = setup()
     serverLog.push('-l 11010')
     await windows.openServerWindow()
+    serverEnded('内核已退出: 退出码 1')
     await vi.advanceTimersByTimeAsync(1300)
     expect(pushesTo('server')).toEqual([
-      { log: { first: 0, from: 0, lines: ['-l 11010'] }, threadId: 7, ended: '内核已退出: 退出码 1' },
-      { log: { first: 0, from: 1, lines: [] }, threadId: 7 },
+      { log: { first: 0, from: 0, lines: ['-l 11010'] }, pid: 7, ended: '内核已退出: 退出码 1' },
+      { log: { first: 0, from: 1, lines: [] }, pid: 7 },
     ])
+    expect(error).not.toHaveBeenCalled()
+  })
+
+  it('says why the relay-server core ended on this page while its window is closed', async () => {
+    const error = vi.spyOn(notify, 'error')
+    const { windows, serverEnded } = setup()
+    await windows.openServerWindow()
+    await closers.get('server')!()
+    serverEnded('内核已退出: ERROR address in use')
+    await windows.openServerWindow()
+    await vi.advanceTimersByTimeAsync(650)
+    expect(error.mock.calls).toEqual([['内核已退出: ERROR address in use']])
+    expect(pushesTo('server').at(-1)).not.toHaveProperty('ended')
   })
 })
