@@ -1,8 +1,8 @@
 // Keeping this window's store in step with the others, and mirroring the connection settings
 // into `lanvora/config.json` when `createConfigInLanvora` is set.
 import { useEventListener } from '@vueuse/core'
+import { debounce } from 'lodash-es'
 import { onScopeDispose } from 'vue'
-import { makeDebouncer } from '~/core/helpers'
 import { PERSIST_KEY } from '~/core/settings'
 import { normaliseExtraServers, uiConfigFileText, type ExtraServers } from '~/core/uiConfigFile'
 import { BaseDirectory, writeTextFileAtomic } from '~/platform/fs'
@@ -13,8 +13,6 @@ export const UI_CONFIG_PATH = 'lanvora/config.json'
 export const UI_CONFIG_WRITE_DELAY_MS = 600
 // The file holds the room password in clear (the core reads it): for its owner's eyes only.
 const UI_CONFIG_MODE = 0o600
-
-const debounce = makeDebouncer(UI_CONFIG_WRITE_DELAY_MS)
 
 // The servers `lanvora/config.json` held when the main window started. Every window that writes
 // the file adds them, so each writes the same content and the last write loses none of them.
@@ -62,11 +60,9 @@ export async function writeUiConfigFile(extra?: ExtraServers): Promise<void> {
  * Writes the file 600 ms after the last call, with that call's extra servers, if
  * `createConfigInLanvora` is set by then.
  */
-export function scheduleUiConfigWrite(extra?: ExtraServers): void {
-  debounce(() => {
-    if (useMainStore().createConfigInLanvora) void writeUiConfigFile(extra)
-  })
-}
+export const scheduleUiConfigWrite = debounce((extra?: ExtraServers): void => {
+  if (useMainStore().createConfigInLanvora) void writeUiConfigFile(extra)
+}, UI_CONFIG_WRITE_DELAY_MS)
 
 /**
  * Follows other windows' changes for the life of the calling page: on every storage event the

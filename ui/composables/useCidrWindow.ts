@@ -10,6 +10,7 @@ import { PageEvent } from '~/platform/pageEvents'
 import { useMainStore } from '~/stores/main'
 import { listenStoreChanges } from './storeSync'
 import { useSubscription } from './subscription'
+import { useSleep } from './useSleep'
 
 /** The main window's push interval; the repeated route query keeps at most that pace. */
 export const ROUTE_RETRY_MS = 650
@@ -22,19 +23,8 @@ export function useCidrWindow() {
   const isRunning = ref(false)
 
   let disposed = false
-  let wake: (() => void) | undefined
-  let timer: ReturnType<typeof setTimeout> | undefined
-  onScopeDispose(() => {
-    disposed = true
-    clearTimeout(timer)
-    wake?.()
-  })
-
-  const pause = (ms: number) =>
-    new Promise<void>(resolve => {
-      wake = resolve
-      timer = setTimeout(resolve, Math.max(0, ms))
-    })
+  onScopeDispose(() => { disposed = true })
+  const pause = useSleep()
 
   listenStoreChanges()
 

@@ -5,6 +5,7 @@ import {
   checkSelectedCore, coreUpdateAvailable as updateAvailable, installableRows, installFailedMessage, progressPercent,
   releaseOptionValue, writeFailedMessage, type ReleaseAssetRow,
 } from '~/core/coreReleases'
+import { latestWins } from '~/core/helpers'
 import { launcherUpdateAvailable as launcherNewer, shownCoreVersion } from '~/core/versions'
 import { CoreEvent, downloadLanvoraZip, fetchGameReleases, fetchLanvoraList, getCoreVersion, type DownloadProgress } from '~/platform/coreControl'
 import { BaseDirectory, mkdir } from '~/platform/fs'
@@ -36,17 +37,17 @@ export function useCoreManager({ stopConnection }: Pick<Connection, 'stopConnect
     coreVersion.value = shownCoreVersion(answer ?? '')
   }
 
-  let lookups = 0
+  const beginLookup = latestWins()
   async function fetchCoreReleases() {
-    const run = ++lookups
+    const isLatest = beginLookup()
     dialog.loading = true
     try {
       const rows = installableRows(await fetchLanvoraList())
-      if (run === lookups) releaseList.value = rows
+      if (isLatest()) releaseList.value = rows
     } catch (e) {
       console.error(e)
     } finally {
-      if (run === lookups) dialog.loading = false
+      if (isLatest()) dialog.loading = false
     }
   }
 

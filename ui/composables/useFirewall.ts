@@ -1,5 +1,6 @@
 // The firewall's state for its three profiles, and switching it off.
 import { ref } from 'vue'
+import { latestWins } from '~/core/helpers'
 import { readFirewallState, runFailure, type FirewallState } from '~/core/netshReaders'
 import { notify } from '~/composables/message'
 import { runSystemProgram } from '~/composables/systemProgram'
@@ -8,13 +9,13 @@ export function useFirewall() {
   const state = ref<FirewallState>({ domain: false, public: false, dedicated: false })
 
   // Only the newest reading writes the state.
-  let runs = 0
+  const beginRead = latestWins()
   async function readState() {
-    const run = ++runs
+    const isLatest = beginRead()
     try {
       const out = await runSystemProgram('netsh', ['advfirewall', 'show', 'allprofiles', 'state'])
       const next = readFirewallState(out.stdout)
-      if (run === runs) state.value = next
+      if (isLatest()) state.value = next
     } catch (e) {
       console.error(e)
       notify.error('获取防火墙状态失败')

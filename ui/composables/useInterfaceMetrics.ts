@@ -1,5 +1,6 @@
 // The IPv4 interfaces as netsh lists them, and setting one interface's metric.
 import { nextTick, ref, shallowRef } from 'vue'
+import { latestWins } from '~/core/helpers'
 import { readInterfaceTable, runFailure, type InterfaceRow } from '~/core/netshReaders'
 import { notify } from '~/composables/message'
 import { runSystemProgram } from '~/composables/systemProgram'
@@ -10,12 +11,12 @@ export function useInterfaceMetrics() {
   const metricField = ref<{ focus: () => void }>()
 
   // Only the newest reading writes the list.
-  let runs = 0
+  const beginRead = latestWins()
   async function readInterfaces() {
-    const run = ++runs
+    const isLatest = beginRead()
     try {
       const out = await runSystemProgram('netsh', ['interface', 'ipv4', 'show', 'interface'])
-      if (run === runs) interfaces.value = readInterfaceTable(out.stdout)
+      if (isLatest()) interfaces.value = readInterfaceTable(out.stdout)
     } catch (e) {
       console.error(e)
       notify.error('网卡获取失败')

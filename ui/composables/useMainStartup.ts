@@ -10,8 +10,9 @@ import { BaseDirectory, exists, mkdir, readTextFile } from '~/platform/fs'
 import { getCurrentWindow, Size } from '~/platform/window'
 import { setDarkMode } from '~/composables/darkMode'
 import { notify } from '~/composables/message'
-import { startPreventSleep, stopPreventSleep } from '~/composables/preventSleep'
+import { usePreventSleep } from '~/composables/preventSleep'
 import { listenStoreChanges, shareFileServers, writeUiConfigFile } from '~/composables/storeSync'
+import { heldRemover, type Remover } from '~/composables/subscription'
 import type { useConnection } from '~/composables/useConnection'
 import type { useCoreManager } from '~/composables/useCoreManager'
 import type { useMainTray } from '~/composables/useMainTray'
@@ -33,10 +34,11 @@ const logged = (e: unknown) => { console.error(e) }
 export function useMainStartup({ connection, cores, tray, windows }: MainPageParts) {
   const store = useMainStore()
   const configJsonSeverUrl = ref<string[]>([])
+  const sleep = usePreventSleep()
   let quitting = false
-  const removers: (UnlistenFn | undefined)[] = []
-  let gone = false
-  const keep = (p: Promise<UnlistenFn>) => p.then(u => (gone ? u() : removers.push(u)), logged)
+  // Window listeners registered after awaits, outside the scope: removed with it all the same.
+  const removers: Remover[] = []
+  const keep = (pending: Promise<UnlistenFn>) => { removers.push(heldRemover(pending)) }
 
   async function toggleMainWindow() {
     const main = getCurrentWindow()
@@ -50,7 +52,7 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
     quitting = true
     await stopCommand(connection.client.pid.value).catch(logged)
     await stopCommand(connection.server.pid.value).catch(logged)
-    await Promise.resolve(stopPreventSleep()).catch(logged)
+    await sleep.stop().catch(logged)
   }
 
   async function quitAndClose() {
@@ -183,7 +185,7 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
     connection.listenServerPid()
     connection.listenStartStopServer()
     for (const step of [ensureConfigFolder, autostartServer, autoConnect]) await step().catch(logged)
-    if (store.config.enablePreventSleep) Promise.resolve(startPreventSleep()).catch(logged)
+    if (store.config.enablePreventSleep) sleep.start()
     showMainWindowAtStart().catch(logged)
     hideOnClose()
     cores.fetchCoreReleases().catch(logged)
@@ -192,9 +194,8 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
   }
 
   onScopeDispose(() => {
-    gone = true
-    removers.forEach(u => u?.())
-    Promise.resolve(stopPreventSleep()).catch(logged)
+    removers.forEach(remove => remove())
+    sleep.stop().catch(logged)
   })
 
   return { configJsonSeverUrl, start, quitApp, toggleMainWindow }

@@ -2,6 +2,7 @@
 // their connections and the core's proxy entries, and updates the table once with all three. The
 // next poll starts one second after a poll's answers were handled. An answer that is no JSON list
 // (a client that could not start, a garbled output) shows the waiting text until a good one comes.
+import { useTimeoutFn } from '@vueuse/core'
 import { onScopeDispose, shallowRef } from 'vue'
 import {
   CLI_FAILED_TO_CONNECT,
@@ -23,17 +24,9 @@ export function useMemberPoll() {
   const member = shallowRef<MemberRow[]>([])
   const proxy = shallowRef<JsonObject[]>([])
 
-  let timer: ReturnType<typeof setTimeout> | undefined
   let disposed = false
-
-  const cancelTimer = () => {
-    clearTimeout(timer)
-    timer = undefined
-  }
-  onScopeDispose(() => {
-    disposed = true
-    cancelTimer()
-  })
+  onScopeDispose(() => { disposed = true })
+  const nextPoll = useTimeoutFn(() => void pollMembers(), POLL_DELAY_MS, { immediate: false })
 
   /** The proxy entries, or none when the query fails, is refused or answers no JSON list. */
   async function loadProxyEntries(): Promise<JsonObject[]> {
@@ -77,7 +70,7 @@ export function useMemberPoll() {
     }
     if (answer === CLI_FAILED_TO_CONNECT) {
       member.value = []
-      cancelTimer()
+      nextPoll.stop()
       return askRetry()
     }
     const members = parseObjectList(String(answer))
@@ -93,8 +86,7 @@ export function useMemberPoll() {
       console.error('get_members_by_cli: no JSON list:', String(answer).slice(0, 200))
       member.value = []
     }
-    cancelTimer()
-    timer = setTimeout(() => void pollMembers(), POLL_DELAY_MS)
+    nextPoll.start()
   }
 
   return { member, proxy, pollMembers, loadProxyEntries }

@@ -4,6 +4,7 @@
 import { useIntervalFn } from '@vueuse/core'
 import type { TableInstance } from 'element-plus'
 import { computed, nextTick, onMounted, ref, shallowRef, watch } from 'vue'
+import { latestWins } from '~/core/helpers'
 import { addNodes, formatClock, readNodesAnswer, rowsToReselect, searchNodes, type NodeRecord } from '~/core/nodes'
 import { notify } from '~/composables/message'
 import { listenStoreChanges } from '~/composables/storeSync'
@@ -25,24 +26,24 @@ export function useNodesList() {
   const rows = computed(() => searchNodes(nodes.value, search.value))
 
   // Only the newest refresh writes the list, so a slow answer never replaces a newer one.
-  let runs = 0
+  const beginFetch = latestWins()
   async function fetchNodes() {
-    const run = ++runs
+    const isLatest = beginFetch()
     loading.value = true
     let answer = ''
     try {
       answer = await fetchNodesList(1, 1000)
       const next = readNodesAnswer(answer)
-      if (run === runs && next !== null) {
+      if (isLatest() && next !== null) {
         nodes.value = next
         lastUpdate.value = formatClock(new Date())
       }
     } catch (e) {
       console.log(answer)
       console.error('获取节点数据失败:', e)
-      if (run === runs) notify.error('获取节点数据失败')
+      if (isLatest()) notify.error('获取节点数据失败')
     } finally {
-      if (run === runs) loading.value = false
+      if (isLatest()) loading.value = false
     }
   }
 

@@ -3,9 +3,8 @@ import { ref } from 'vue'
 import { clampPingCount, runPingTest } from '~/core/ping'
 import { notify } from '~/composables/message'
 import { runSystemProgram, thisPlatform } from '~/composables/systemProgram'
+import { useSleep } from '~/composables/useSleep'
 import { useMainStore } from '~/stores/main'
-
-const sleep = (ms: number) => new Promise<void>(resolve => setTimeout(resolve, ms))
 
 export function usePingTest() {
   const store = useMainStore()
@@ -13,6 +12,7 @@ export function usePingTest() {
   const count = ref(1)
   const pinging = ref(false)
   const log = ref('')
+  const sleep = useSleep()
 
   async function ping() {
     if (address.value === '') {

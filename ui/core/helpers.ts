@@ -16,27 +16,16 @@ export async function awaitTo<T, E = unknown>(promise: Promise<T>): Promise<Sett
   }
 }
 
-export interface Debouncer {
-  /** Cancels the pending run, if any, and runs `fn` once `delay` ms pass without a further call. */
-  (fn: () => void): void
-  /** Drops the pending run. */
-  cancel(): void
-}
-
-export function makeDebouncer(delay: number): Debouncer {
-  let timer: ReturnType<typeof setTimeout> | undefined
-  const cancel = () => {
-    if (timer !== undefined) clearTimeout(timer)
-    timer = undefined
+/**
+ * Numbers the runs of one operation, so that only the newest answer is used: each run calls the
+ * returned function as it begins and gets a test that holds until a newer run begins.
+ */
+export function latestWins(): () => () => boolean {
+  let runs = 0
+  return () => {
+    const run = ++runs
+    return () => run === runs
   }
-  const schedule = (fn: () => void) => {
-    cancel()
-    timer = setTimeout(() => {
-      timer = undefined
-      fn()
-    }, delay)
-  }
-  return Object.assign(schedule, { cancel })
 }
 
 const PROTOCOLS = ['tcp', 'udp', 'ws', 'wss', 'srv', 'schema'] as const

@@ -1,5 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { awaitTo, isValidFileName, makeDebouncer, peerUrls, protocolList } from '~/core/helpers'
+import { describe, expect, it } from 'vitest'
+import { awaitTo, isValidFileName, latestWins, peerUrls, protocolList } from '~/core/helpers'
 
 describe('isValidFileName', () => {
   it.each([
@@ -56,32 +56,13 @@ describe('awaitTo', () => {
   })
 })
 
-describe('makeDebouncer', () => {
-  beforeEach(() => vi.useFakeTimers())
-  afterEach(() => vi.useRealTimers())
-
-  it('runs only the last function, once the delay passes without a further call', () => {
-    const debounce = makeDebouncer(600)
-    const first = vi.fn()
-    const second = vi.fn()
-    debounce(first)
-    vi.advanceTimersByTime(500)
-    debounce(second)
-    vi.advanceTimersByTime(599)
-    expect(second).not.toHaveBeenCalled()
-    vi.advanceTimersByTime(1)
-    expect(first).not.toHaveBeenCalled()
-    expect(second).toHaveBeenCalledTimes(1)
-    vi.advanceTimersByTime(5000)
-    expect(second).toHaveBeenCalledTimes(1)
-  })
-
-  it('cancel drops the pending run', () => {
-    const debounce = makeDebouncer(600)
-    const fn = vi.fn()
-    debounce(fn)
-    debounce.cancel()
-    vi.advanceTimersByTime(1000)
-    expect(fn).not.toHaveBeenCalled()
+describe('latestWins', () => {
+  it('lets only the newest run write, whatever order the answers come in', () => {
+    const begin = latestWins()
+    const first = begin()
+    const second = begin()
+    expect([first(), second()]).toEqual([false, true])
+    const third = begin()
+    expect([second(), third()]).toEqual([false, true])
   })
 })

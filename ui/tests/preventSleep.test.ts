@@ -1,11 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { vi } from 'vitest'
-import { startPreventSleep, stopPreventSleep } from '~/composables/preventSleep'
+import { effectScope, type EffectScope } from 'vue'
+import { usePreventSleep } from '~/composables/preventSleep'
 import { fakeBridge } from './mountPage'
 
-beforeEach(() => vi.useFakeTimers())
+let scope: EffectScope
+let startPreventSleep: () => void
+let stopPreventSleep: () => Promise<boolean>
+beforeEach(() => {
+  vi.useFakeTimers()
+  scope = effectScope()
+  ;({ start: startPreventSleep, stop: stopPreventSleep } = scope.run(usePreventSleep)!)
+})
 afterEach(async () => {
-  await stopPreventSleep().catch(() => {})
+  scope.stop()
   vi.useRealTimers()
   delete window.__ipc
 })
@@ -25,6 +33,14 @@ describe('prevent-sleep timer', () => {
     await expect(stopPreventSleep()).resolves.toBe(true)
     await vi.advanceTimersByTimeAsync(60_000)
     expect(ipc.argsOf('prevent_sleep')).toHaveLength(3)
+  })
+
+  it('ends with its scope', async () => {
+    const ipc = fakeBridge({ prevent_sleep: true })
+    startPreventSleep()
+    scope.stop()
+    await vi.advanceTimersByTimeAsync(60_000)
+    expect(ipc.argsOf('prevent_sleep')).toHaveLength(0)
   })
 
   it('stop without a running timer still allows sleep', async () => {
