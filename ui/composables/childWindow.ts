@@ -1,4 +1,5 @@
 // Opening, toggling and closing the child windows of the page that calls (the main page).
+import { onScopeDispose } from 'vue'
 import { childPosition, childWindowOptions, fitInArea, type Area, type ChildLabel } from '~/core/childWindows'
 import type { UnlistenFn } from '~/platform/event'
 import { getCurrentWindow, getWindowByLabel, Position, type Window } from '~/platform/window'
@@ -13,44 +14,6 @@ const COMMON_OPTIONS: WebviewWindowOptions = {
   decorations: true,
   maximizable: false,
   minimizable: false,
-}
-
-// Per child label, the remover of the close handler registered last for it.
-const closeHandlers = new Map<string, UnlistenFn>()
-
-/**
- * Hooks the close of `child`: the closed callback runs once per close, then the handler removes
- * itself and the window goes. Replaces the handler registered before for the label.
- */
-export async function registerCloseHandler(child: Window, label: string, closed?: ClosedCallback): Promise<void> {
-  closeHandlers.get(label)?.()
-  closeHandlers.delete(label)
-  let off: UnlistenFn | undefined
-  let done = false
-  const remove = () => {
-    done = true
-    off?.()
-    if (closeHandlers.get(label) === remove) closeHandlers.delete(label)
-  }
-  closeHandlers.set(label, remove)
-  let closing = false
-  const unlisten = await child.onCloseRequested(async (request) => {
-    // A second request while the first is handled (a double click): the first one closes.
-    if (closing) return request.preventDefault()
-    closing = true
-    if (typeof closed === 'function') await closed()
-    remove()
-    console.log('close')
-  })
-  // Replaced (or closed) while the listen was under way: undo at once.
-  if (done) unlisten()
-  else off = unlisten
-}
-
-/** Removes every close handler this page registered (its teardown). */
-export function removeCloseHandlers(): void {
-  for (const remove of [...closeHandlers.values()]) remove()
-  closeHandlers.clear()
 }
 
 interface Placement {
@@ -83,46 +46,91 @@ async function placement(caller: Window): Promise<Placement> {
 }
 
 /**
- * Opens the child `label` to the right of this window (inside its screen), or toggles it: a
- * visible child is closed (its closed callback runs), a hidden one shown. `options` overlay the
- * common options and the child's own from the table. Failures of the window operations reach the
- * caller.
+ * The child windows of the page that calls (the main page), each with at most one close handler
+ * of its opener; the page's end removes them.
  */
-export async function openChildWindow(
-  label: ChildLabel,
-  options: WebviewWindowOptions = {},
-  opened?: OpenedCallback,
-  closed?: ClosedCallback,
-): Promise<void> {
-  const existing = await getWindowByLabel(label)
-  if (existing && (await existing.isVisible())) {
-    await existing.close()
-    return
-  }
-  const caller = getCurrentWindow()
-  let child: Window
-  if (existing) {
-    child = existing
-  }
-  else {
-    const own = { ...childWindowOptions(label), ...options } as WebviewWindowOptions
-    const place = await placement(caller)
-    const asked = { width: own.width ?? 0, height: own.height ?? 0 }
-    const at = place.at(asked)
-    const created = new WebviewWindow(label, { ...COMMON_OPTIONS, parent: caller.label, ...at, ...own })
-    await created.created
-    if (place.onScreen && own.x === undefined && own.y === undefined) {
-      // The window-state plug-in may have given it the larger size it had last time.
-      const inner = await created.innerSize()
-      const got = { width: inner.width / place.scale, height: inner.height / place.scale }
-      if (got.width > asked.width + 0.5 || got.height > asked.height + 0.5) {
-        const again = place.at(got)
-        if (again.x !== at.x || again.y !== at.y) await created.setPosition(new Position(again.x, again.y))
-      }
+export function useChildWindows() {
+  // Per child label, the remover of the close handler registered last for it.
+  const closeHandlers = new Map<string, UnlistenFn>()
+
+  /**
+   * Hooks the close of `child`: the closed callback runs once per close, then the handler removes
+   * itself and the window goes. Replaces the handler registered before for the label.
+   */
+  async function registerCloseHandler(child: Window, label: string, closed?: ClosedCallback): Promise<void> {
+    closeHandlers.get(label)?.()
+    closeHandlers.delete(label)
+    let off: UnlistenFn | undefined
+    let done = false
+    const remove = () => {
+      done = true
+      off?.()
+      if (closeHandlers.get(label) === remove) closeHandlers.delete(label)
     }
-    child = created
+    closeHandlers.set(label, remove)
+    let closing = false
+    const unlisten = await child.onCloseRequested(async (request) => {
+      // A second request while the first is handled (a double click): the first one closes.
+      if (closing) return request.preventDefault()
+      closing = true
+      if (typeof closed === 'function') await closed()
+      remove()
+      console.log('close')
+    })
+    // Replaced (or closed) while the listen was under way: undo at once.
+    if (done) unlisten()
+    else off = unlisten
   }
-  await registerCloseHandler(child, label, closed)
-  await child.show()
-  if (typeof opened === 'function') await opened(child, caller)
+
+  onScopeDispose(() => {
+    for (const remove of [...closeHandlers.values()]) remove()
+    closeHandlers.clear()
+  })
+
+  /**
+   * Opens the child `label` to the right of this window (inside its screen), or toggles it: a
+   * visible child is closed (its closed callback runs), a hidden one shown. `options` overlay the
+   * common options and the child's own from the table. Failures of the window operations reach the
+   * caller.
+   */
+  async function openChildWindow(
+    label: ChildLabel,
+    options: WebviewWindowOptions = {},
+    opened?: OpenedCallback,
+    closed?: ClosedCallback,
+  ): Promise<void> {
+    const existing = await getWindowByLabel(label)
+    if (existing && (await existing.isVisible())) {
+      await existing.close()
+      return
+    }
+    const caller = getCurrentWindow()
+    let child: Window
+    if (existing) {
+      child = existing
+    }
+    else {
+      const own = { ...childWindowOptions(label), ...options } as WebviewWindowOptions
+      const place = await placement(caller)
+      const asked = { width: own.width ?? 0, height: own.height ?? 0 }
+      const at = place.at(asked)
+      const created = new WebviewWindow(label, { ...COMMON_OPTIONS, parent: caller.label, ...at, ...own })
+      await created.created
+      if (place.onScreen && own.x === undefined && own.y === undefined) {
+        // The window-state plug-in may have given it the larger size it had last time.
+        const inner = await created.innerSize()
+        const got = { width: inner.width / place.scale, height: inner.height / place.scale }
+        if (got.width > asked.width + 0.5 || got.height > asked.height + 0.5) {
+          const again = place.at(got)
+          if (again.x !== at.x || again.y !== at.y) await created.setPosition(new Position(again.x, again.y))
+        }
+      }
+      child = created
+    }
+    await registerCloseHandler(child, label, closed)
+    await child.show()
+    if (typeof opened === 'function') await opened(child, caller)
+  }
+
+  return { openChildWindow }
 }

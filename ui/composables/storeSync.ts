@@ -4,12 +4,11 @@ import { useEventListener } from '@vueuse/core'
 import { debounce } from 'lodash-es'
 import { onScopeDispose } from 'vue'
 import { PERSIST_KEY } from '~/core/settings'
-import { normaliseExtraServers, uiConfigFileText, type ExtraServers } from '~/core/uiConfigFile'
+import { normaliseExtraServers, uiConfigFileText, UI_CONFIG_PATH, type ExtraServers } from '~/core/uiConfigFile'
 import { BaseDirectory, writeTextFileAtomic } from '~/platform/fs'
 import { useMainStore } from '~/stores/main'
 import { notify } from './message'
 
-export const UI_CONFIG_PATH = 'lanvora/config.json'
 export const UI_CONFIG_WRITE_DELAY_MS = 600
 // The file holds the room password in clear (the core reads it): for its owner's eyes only.
 const UI_CONFIG_MODE = 0o600

@@ -4,22 +4,15 @@ import { storeToRefs } from 'pinia'
 import { computed, ref } from 'vue'
 import { clampMetric, DEV_NAME_MAX_LENGTH, disabledControls, KCP_QUIC_WARNING, limitLength, proxySwitched } from '~/core/advanceRules'
 import { awaitTo } from '~/core/helpers'
+import { UI_CONFIG_PATH } from '~/core/uiConfigFile'
 import { confirmDangerBox } from '~/composables/confirm'
+import { openProgramFolder } from '~/composables/folders'
 import { notify } from '~/composables/message'
 import { listenStoreChanges } from '~/composables/storeSync'
 import { BaseDirectory, exists, mkdir, remove } from '~/platform/fs'
-import { join, resourceDir } from '~/platform/path'
-import { Command } from '~/platform/shell'
 import { useMainStore } from '~/stores/main'
 
 const inProgram = { baseDir: BaseDirectory.Resource }
-const CONFIG_FILE = 'lanvora/config.json'
-
-async function openInFileManager(folder: string) {
-  const [err, path] = await awaitTo(resourceDir().then(dir => join(dir, folder)))
-  if (err || !path) return
-  Command.create('explorer', [path]).execute().catch(() => {})
-}
 
 export function useAdvance() {
   const store = useMainStore()
@@ -51,21 +44,21 @@ export function useAdvance() {
 
   async function openConfigFolder() {
     const [, there] = await awaitTo(exists('lanvora/', inProgram))
-    if (there) await openInFileManager('lanvora/')
+    if (there) await openProgramFolder('lanvora/')
     else notify.error('config.json的目录不存在')
   }
 
   async function openLogFolder() {
     const [, there] = await awaitTo(exists('lanvora/logs/', inProgram))
     if (!there) await awaitTo(mkdir('lanvora/logs/', { ...inProgram, recursive: true }))
-    await openInFileManager('lanvora/logs/')
+    await openProgramFolder('lanvora/logs/')
   }
 
   // One question at a time: changes that arrive while it is open need no second one.
   let asking = false
   async function offerConfigDeletion() {
     if (asking || store.createConfigInLanvora) return
-    const [, there] = await awaitTo(exists(CONFIG_FILE, inProgram))
+    const [, there] = await awaitTo(exists(UI_CONFIG_PATH, inProgram))
     if (!there || asking) return
     asking = true
     const [cancelled] = await confirmDangerBox('生成配置文件功能被关闭,是否删除本地config.json', '提示', {
@@ -74,7 +67,7 @@ export function useAdvance() {
     })
     asking = false
     if (cancelled) return
-    const [err] = await awaitTo(remove(CONFIG_FILE, inProgram))
+    const [err] = await awaitTo(remove(UI_CONFIG_PATH, inProgram))
     if (err) notify.error('删除失败，请打开目录手动删除')
   }
   listenStoreChanges(offerConfigDeletion)

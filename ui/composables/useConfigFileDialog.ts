@@ -5,8 +5,8 @@ import { reactive } from 'vue'
 import { CONFIG_DIR, configFileOptions, isListedConfigPath, type ConfigFileOption } from '~/core/coreArgs'
 import { BaseDirectory, exists, mkdir, readDir } from '~/platform/fs'
 import { join, resourceDir } from '~/platform/path'
-import { Command } from '~/platform/shell'
 import { getCurrentWindow } from '~/platform/window'
+import { openProgramFolder } from '~/composables/folders'
 import { notify } from '~/composables/message'
 import { useMainStore } from '~/stores/main'
 
@@ -35,11 +35,7 @@ export function useConfigFileDialog() {
   }
 
   async function openConfigFolder(): Promise<void> {
-    try {
-      await Command.create('explorer', [await join(await resourceDir(), CONFIG_DIR)]).execute()
-    } catch (e) {
-      console.error(e)
-    }
+    await openProgramFolder(CONFIG_DIR)
   }
 
   /** "-c" and the chosen file's full path; an empty list (after telling the user) when there is none. */

@@ -9,8 +9,7 @@ import { latestWins } from '~/core/helpers'
 import { launcherUpdateAvailable as launcherNewer, shownCoreVersion } from '~/core/versions'
 import { CoreEvent, downloadLanvoraZip, fetchGameReleases, fetchLanvoraList, getCoreVersion, type DownloadProgress } from '~/platform/coreControl'
 import { BaseDirectory, mkdir } from '~/platform/fs'
-import { join, resourceDir } from '~/platform/path'
-import { Command } from '~/platform/shell'
+import { openProgramFolder } from '~/composables/folders'
 import { notify } from '~/composables/message'
 import { subscribe, type Remover } from '~/composables/subscription'
 import type { Connection } from '~/composables/useConnection'
@@ -102,11 +101,7 @@ export function useCoreManager({ stopConnection }: Pick<Connection, 'stopConnect
 
   async function openCoreCacheFolder() {
     await mkdir(CACHE_DIR, { baseDir: BaseDirectory.Resource, recursive: true }).catch(() => {})
-    try {
-      await Command.create('explorer', [await join(await resourceDir(), CACHE_DIR)]).execute()
-    } catch (e) {
-      console.error(e)
-    }
+    await openProgramFolder(CACHE_DIR)
   }
 
   async function checkLauncherUpdate() {

@@ -20,6 +20,7 @@ import { awaitTo } from '~/core/helpers'
 import { platformOf } from '~/core/platformKind'
 import type { GameEntry } from '~/core/settings'
 import { confirmDangerBox } from '~/composables/confirm'
+import { openFolder } from '~/composables/folders'
 import { notify } from '~/composables/message'
 import { listenStoreChanges } from '~/composables/storeSync'
 import { heldRemover, type Remover } from '~/composables/subscription'
@@ -27,7 +28,7 @@ import { useGameCovers } from '~/composables/useGameCovers'
 import * as dialog from '~/platform/dialog'
 import { listen, NativeEvent } from '~/platform/event'
 import { BaseDirectory, exists, readTextFile } from '~/platform/fs'
-import { Command, open } from '~/platform/shell'
+import { open } from '~/platform/shell'
 import { useMainStore } from '~/stores/main'
 
 // Windows games are ".exe" files; programs here have no extension, so any file may be chosen.
@@ -112,7 +113,7 @@ export function useGameList() {
   async function openCoverFolder() {
     await covers.ensureFolder()
     const dir = covers.coverDir.value
-    if (dir) Command.create('explorer', [dir]).execute().catch(e => console.error(e))
+    if (dir) void openFolder(dir)
   }
 
   /** A card's cover failed to load: the default is stored only when its file is gone. */

@@ -1,6 +1,7 @@
 // The main page from its start to its end: the tray, the settings file, the autostart entry, the
 // listeners, the starts asked for at launch, the window and its close-to-tray, and quitting.
 import { onScopeDispose, ref, watch } from 'vue'
+import { UI_CONFIG_PATH } from '~/core/uiConfigFile'
 import { mergeUiConfigFile, UI_CONFIG_FORMAT_ERROR } from '~/core/uiConfigMerge'
 import { autostartIsEnabled, spawnAutostart } from '~/platform/autostart'
 import { getMatches } from '~/platform/cli'
@@ -20,7 +21,6 @@ import type { useMainWindows } from '~/composables/useMainWindows'
 import { useMainStore } from '~/stores/main'
 
 const inResource = { baseDir: BaseDirectory.Resource }
-const UI_CONFIG_FILE = 'lanvora/config.json'
 
 export interface MainPageParts {
   connection: ReturnType<typeof useConnection>
@@ -85,15 +85,15 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
   async function readUiConfigFile() {
     let text: string
     try {
-      if (!(await exists(UI_CONFIG_FILE, inResource))) return
-      text = await readTextFile(UI_CONFIG_FILE, inResource)
+      if (!(await exists(UI_CONFIG_PATH, inResource))) return
+      text = await readTextFile(UI_CONFIG_PATH, inResource)
     } catch (e) {
-      console.error('lanvora/config.json cannot be read:', e)
+      console.error(`${UI_CONFIG_PATH} cannot be read:`, e)
       return
     }
     const merged = mergeUiConfigFile(text, store.config, store.basePeers)
     if (!merged.ok) {
-      console.error('lanvora/config.json:', merged.error)
+      console.error(`${UI_CONFIG_PATH}:`, merged.error)
       notify.error(UI_CONFIG_FORMAT_ERROR)
       return
     }

@@ -4,7 +4,7 @@ import { reactive, onScopeDispose } from 'vue'
 import type { ChildLabel } from '~/core/childWindows'
 import { LogFeed } from '~/core/coreLog'
 import { PageEvent, type LogsSincePayload, type ServerLogsPayload } from '~/platform/pageEvents'
-import { openChildWindow } from '~/composables/childWindow'
+import { useChildWindows } from '~/composables/childWindow'
 import { notify } from '~/composables/message'
 import { subscribe } from '~/composables/subscription'
 import type { Connection } from '~/composables/useConnection'
@@ -15,6 +15,7 @@ export type WindowSources = Pick<Connection, 'state' | 'client' | 'server'>
 type Flag = 'nodesListVisible' | 'gameListVisible' | 'logVisible' | 'cidrVisible' | 'advanceVisible' | 'toolVisible' | 'serverVisible'
 
 export function useMainWindows({ state, client, server }: WindowSources) {
+  const { openChildWindow } = useChildWindows()
   const visible = reactive<Record<Flag, boolean>>({
     nodesListVisible: false, gameListVisible: false, logVisible: false, cidrVisible: false,
     advanceVisible: false, toolVisible: false, serverVisible: false,

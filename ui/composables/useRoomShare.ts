@@ -7,11 +7,11 @@ import { awaitTo, isValidFileName } from '~/core/helpers'
 import { decodeShared, importedRoom, roomShareText, savedRoomContent, savedRoomPatch, ShareDecodeError } from '~/core/roomShare'
 import * as clipboard from '~/platform/clipboard'
 import * as fs from '~/platform/fs'
-import { BaseDirectory, join, resourceDir } from '~/platform/path'
+import { BaseDirectory } from '~/platform/path'
 import { loadSecretKey, protectSecret, restoreSecret } from '~/platform/secret'
-import { Command } from '~/platform/shell'
 import { useMainStore } from '~/stores/main'
 import { confirmBox, confirmDangerBox } from './confirm'
+import { openProgramFolder } from './folders'
 import { notify } from './message'
 
 export const SAVED_ROOMS_DIR = 'lanvora/config/.admin/'
@@ -212,9 +212,6 @@ export async function deleteSavedRoom(): Promise<void> {
 }
 
 /** Opens the saved-room folder in the file manager. */
-export async function openSavedRoomsFolder(): Promise<void> {
-  const [err] = await awaitTo(
-    (async () => Command.create('explorer', [await join(await resourceDir(), SAVED_ROOMS_DIR)]).execute())(),
-  )
-  if (err) console.error('打开存储目录:', err)
+export function openSavedRoomsFolder(): Promise<void> {
+  return openProgramFolder(SAVED_ROOMS_DIR)
 }

@@ -1,6 +1,9 @@
 // The projection of the connection settings into `lanvora/config.json`, which the core reads.
 // Pure: the caller supplies the store's values and writes the text.
 
+/** The settings file, in the program's folder. */
+export const UI_CONFIG_PATH = 'lanvora/config.json'
+
 /** Keys the file puts first, in this order. */
 export const UI_CONFIG_LEAD_KEYS = ['serverUrl', 'enableCustomListener', 'customListenerData'] as const
 /** Keys of `config` that the file never holds. */

@@ -1,7 +1,8 @@
 import { flushPromises } from '@vue/test-utils'
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { effectScope, type EffectScope } from 'vue'
 import { childPosition, fitInArea } from '~/core/childWindows'
-import { openChildWindow, removeCloseHandlers } from '~/composables/childWindow'
+import { useChildWindows } from '~/composables/childWindow'
 import { NativeEvent } from '~/platform/event'
 import { fakeBridge } from './mountPage'
 
@@ -36,8 +37,14 @@ function windows(
   return { ipc, open }
 }
 
+let scope: EffectScope
+let openChildWindow: ReturnType<typeof useChildWindows>['openChildWindow']
+beforeEach(() => {
+  scope = effectScope()
+  ;({ openChildWindow } = scope.run(useChildWindows)!)
+})
 afterEach(() => {
-  removeCloseHandlers()
+  scope.stop()
   vi.restoreAllMocks()
   delete window.__ipc
 })
@@ -130,7 +137,7 @@ describe('openChildWindow', () => {
     expect(ipc.argsOf('webview:create_webview_window')).toHaveLength(2)
   })
 
-  it('shows a hidden child again with exactly one close handler', async () => {
+  it('shows a hidden child again with exactly one close handler, removed with the page', async () => {
     const { ipc } = windows()
     const hide = (child: { hide(): Promise<void> }) => child.hide()
     await openChildWindow('storage-listener', {}, hide)
@@ -140,6 +147,9 @@ describe('openChildWindow', () => {
     expect(ipc.argsOf('window:show')).toHaveLength(3)
     expect(ipc.argsOf('window:hide')).toHaveLength(3)
     expect(ipc.listeners(NativeEvent.CloseRequested)).toBe(1)
+    scope.stop()
+    await flushPromises()
+    expect(ipc.listeners(NativeEvent.CloseRequested)).toBe(0)
   })
 
   it('the close button of the child runs the closed callback once', async () => {

@@ -8,10 +8,12 @@ import { fakeBridge, type FakeBridge } from './mountPage'
 // A window opens at once; the close callback is kept to close it.
 const closers = vi.hoisted(() => new Map<string, () => unknown>())
 vi.mock('~/composables/childWindow', () => ({
-  openChildWindow: async (label: string, _: unknown, opened?: () => unknown, closed?: () => unknown) => {
-    if (closed) closers.set(label, closed)
-    await opened?.()
-  },
+  useChildWindows: () => ({
+    openChildWindow: async (label: string, _: unknown, opened?: () => unknown, closed?: () => unknown) => {
+      if (closed) closers.set(label, closed)
+      await opened?.()
+    },
+  }),
 }))
 
 let ipc: FakeBridge
