@@ -2,5 +2,3 @@
 import { invoke } from './ipc'
 
 export const writeText = (text: string) => invoke<void>('clipboard:write_text', { text })
-export const readText = () => invoke<string>('clipboard:read_text', {})
-export const clear = () => invoke<void>('clipboard:clear', {})

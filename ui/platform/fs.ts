@@ -18,20 +18,6 @@ export interface DirEntry {
   isSymlink: boolean
 }
 
-export interface FileInfo {
-  isFile: boolean
-  isDirectory: boolean
-  isSymlink: boolean
-  size: number
-  mtime: number | null // milliseconds since the epoch
-  atime: number | null
-  birthtime: number | null
-  readonly: boolean
-  mode: number
-  uid: number
-  gid: number
-}
-
 export interface MkdirOptions extends BaseOptions {
   recursive?: boolean // with its parents; no error when it exists
   mode?: number
@@ -62,10 +48,6 @@ export const readTextFile = (path: string, options: BaseOptions = {}) => call<st
 /** The entries of a folder, by name. */
 export const readDir = (path: string, options: BaseOptions = {}) => call<DirEntry[]>('read_dir', { path, ...options })
 
-export function writeFile(path: string, data: Uint8Array, options: WriteOptions = {}): Promise<void> {
-  return call<void>('write_file', { path, contents: Array.from(data), ...options })
-}
-
 export function writeTextFile(path: string, text: string, options: WriteOptions = {}): Promise<void> {
   return call<void>('write_text_file', { path, contents: text, ...options })
 }
@@ -88,10 +70,6 @@ export const rename = (
   options: { oldPathBaseDir?: BaseDirectory; newPathBaseDir?: BaseDirectory } = {},
 ) => twoPaths('rename', ['oldPath', 'newPath'], oldPath, newPath, options)
 
-/** Follows a symbolic link; `lstat` describes the link itself. */
-export const stat = (path: string, options: BaseOptions = {}) => call<FileInfo>('stat', { path, ...options })
-export const lstat = (path: string, options: BaseOptions = {}) => call<FileInfo>('lstat', { path, ...options })
-export const truncate = (path: string, len = 0, options: BaseOptions = {}) => call<void>('truncate', { path, len, ...options })
 
 /**
  * Replaces `path` with `text` in one step: the text goes to a new file beside it (created with

@@ -25,14 +25,11 @@ export function log(level: LogLevel, message: string, location?: string): Promis
   return invoke<void>('log:log', location === undefined ? { level, message } : { level, message, location })
 }
 
-// The fourth line of the trace made here is the frame of the code that called trace()...error().
+// The fourth line of the trace made here is the frame of the code that called debug()...error().
 function send(level: LogLevel, message: string): Promise<void> {
   return log(level, message, frameLocation(new Error().stack?.split('\n')[3]))
 }
 
-export function trace(message: string): Promise<void> {
-  return send(LogLevel.Trace, message)
-}
 export function debug(message: string): Promise<void> {
   return send(LogLevel.Debug, message)
 }

@@ -54,7 +54,7 @@ function followClicks() {
 }
 
 /** The items as the native side takes them; actions stay in the page. */
-export function toNative(items: MenuItem[]): unknown[] {
+function toNative(items: MenuItem[]): unknown[] {
   return items.map((item) => {
     if ('item' in item) return { item: item.item }
     if ('items' in item) {

@@ -9,7 +9,7 @@
 // the handlers registered with `on`.
 import { invoke, listen, type IpcEvent } from './ipc'
 
-export const SHELL_CHILD_EVENT = 'shell-child'
+const SHELL_CHILD_EVENT = 'shell-child'
 
 export interface ExecuteOutput {
   code: number | null
@@ -108,22 +108,4 @@ export class Command {
  */
 export function open(target: string): Promise<void> {
   return invoke<void>('shell:open', { path: target })
-}
-
-// PowerShell's single-quote characters: the apostrophe and U+2018 to U+201B.
-const QUOTES = /['\u2018\u2019\u201A\u201B]/g
-
-/**
- * The shortcut-resolution script of the local game list, the one argument the `powershell` entry
- * admits: for each path in order a record { TargetPath, LinkFile } as JSON, TargetPath empty for a
- * file that is not a shortcut. Each path is a single-quoted literal with its quotes doubled, so no
- * part of it is evaluated.
- */
-export function shortcutScript(paths: string[]): string {
-  const list = paths.map(p => `'${p.replace(QUOTES, q => q + q)}'`).join(',')
-  return (
-    `$s=New-Object -ComObject WScript.Shell;@(${list})|ForEach-Object{$t='';` +
-    `try{$t=$s.CreateShortcut($_).TargetPath}catch{};` +
-    `[pscustomobject]@{TargetPath=$t;LinkFile=$_}}|ConvertTo-Json`
-  )
 }

@@ -52,15 +52,4 @@ export class WebviewWindow extends Window {
     const labels = await invoke<string[]>('window:get_all_windows', {})
     return labels.includes(label) ? new WebviewWindow(label, EXISTING) : null
   }
-
-  static getCurrent(): WebviewWindow {
-    return new WebviewWindow(currentLabel(), EXISTING)
-  }
-
-  static async getAll(): Promise<WebviewWindow[]> {
-    const labels = await invoke<string[]>('window:get_all_windows', {})
-    return labels.map((l) => new WebviewWindow(l, EXISTING))
-  }
 }
-
-export const getCurrentWebviewWindow = WebviewWindow.getCurrent

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { BRIDGE_MISSING, invoke, listen, type IpcEvent, type NativeBridge } from '~/platform'
+import { BRIDGE_MISSING, invoke, listen, type IpcEvent, type NativeBridge } from '~/platform/ipc'
 
 // A stand-in for the bridge the launcher injects: commands answer from a table, events are
 // delivered by `emit` the way the native side fans them out.

@@ -5,7 +5,7 @@ import { getMatches } from '~/platform/cli'
 import * as fs from '~/platform/fs'
 import { error as logError, frameLocation, log, LogLevel } from '~/platform/log'
 import * as path from '~/platform/path'
-import { Command, open, shortcutScript } from '~/platform/shell'
+import { Command, open } from '~/platform/shell'
 
 // A bridge that records every call, answers from `answer` and lets the test deliver events.
 function recordingBridge(answer: (name: string, args: unknown) => unknown = () => null) {
@@ -34,17 +34,12 @@ describe('argument shapes of the plug-in operations', () => {
     ['exists', () => fs.exists('lanvora/tool/ForceBindIP.exe', { baseDir: R }), 'fs:exists', { path: 'lanvora/tool/ForceBindIP.exe', baseDir: 'resource' }],
     ['mkdir', () => fs.mkdir('lanvora/config/', { baseDir: R, recursive: true }), 'fs:mkdir', { path: 'lanvora/config/', baseDir: 'resource', recursive: true }],
     ['writeTextFile', () => fs.writeTextFile('lanvora/config.json', '{}', { baseDir: R }), 'fs:write_text_file', { path: 'lanvora/config.json', contents: '{}', baseDir: 'resource' }],
-    ['writeFile', () => fs.writeFile('lanvora/config/.admin/a', new Uint8Array([65, 0, 255]), { baseDir: R }), 'fs:write_file', { path: 'lanvora/config/.admin/a', contents: [65, 0, 255], baseDir: 'resource' }],
     ['readDir', () => fs.readDir('lanvora/gameList/', { baseDir: R }), 'fs:read_dir', { path: 'lanvora/gameList/', baseDir: 'resource' }],
     ['remove', () => fs.remove('lanvora/config.json', { baseDir: R }), 'fs:remove', { path: 'lanvora/config.json', baseDir: 'resource' }],
     ['copyFile', () => fs.copyFile('/home/u/c.png', 'lanvora/gameList/1.png', { toPathBaseDir: R }), 'fs:copy_file', { fromPath: '/home/u/c.png', toPath: 'lanvora/gameList/1.png', toPathBaseDir: 'resource' }],
     ['rename', () => fs.rename('a', 'b', { oldPathBaseDir: R, newPathBaseDir: R }), 'fs:rename', { oldPath: 'a', newPath: 'b', oldPathBaseDir: 'resource', newPathBaseDir: 'resource' }],
-    ['truncate', () => fs.truncate('x', 3), 'fs:truncate', { path: 'x', len: 3 }],
     ['resourceDir', () => path.resourceDir(), 'path:resolve_directory', { directory: 'resource' }],
     ['join', () => path.join('/opt/app', 'lanvora/cache/'), 'path:join', { paths: ['/opt/app', 'lanvora/cache/'] }],
-    ['basename', () => path.basename('/g/Game.lnk'), 'path:basename', { path: '/g/Game.lnk' }],
-    ['basename with ext', () => path.basename('/g/Game.lnk', '.lnk'), 'path:basename', { path: '/g/Game.lnk', ext: '.lnk' }],
-    ['extname', () => path.extname('/c/1.JPG'), 'path:extname', { path: '/c/1.JPG' }],
     ['getMatches', () => getMatches(), 'cli:cli_matches', {}],
     ['log', () => log(LogLevel.Info, 'scaleFactor 1.5'), 'log:log', { level: 3, message: 'scaleFactor 1.5' }],
     ['execute', () => Command.create('netsh', ['interface', 'ipv4', 'show', 'interface'], { encoding: 'gb2312' }).execute(), 'shell:execute', { program: 'netsh', args: ['interface', 'ipv4', 'show', 'interface'], encoding: 'gb2312' }],
@@ -97,17 +92,6 @@ describe('spawn', () => {
     const events = recordingBridge(() => Promise.reject('Scoped command ForceBindIP not found'))
     await expect(Command.create('ForceBindIP').spawn()).rejects.toBe('Scoped command ForceBindIP not found')
     expect(events.listeners('shell-child')).toBe(0)
-  })
-})
-
-describe('shortcutScript', () => {
-  it('quotes every path with its quote characters doubled, as the powershell entry admits', () => {
-    // The same script the native grant test admits.
-    expect(shortcutScript(["C:\\a b\\x's $(calc) [1].lnk", 'D:\\\u2018q\u2018.exe'])).toBe(
-      "$s=New-Object -ComObject WScript.Shell;@('C:\\a b\\x''s $(calc) [1].lnk','D:\\\u2018\u2018q\u2018\u2018.exe')" +
-        "|ForEach-Object{$t='';try{$t=$s.CreateShortcut($_).TargetPath}catch{};" +
-        '[pscustomobject]@{TargetPath=$t;LinkFile=$_}}|ConvertTo-Json',
-    )
   })
 })
 

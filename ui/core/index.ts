@@ -1,2 +1,0 @@
-// Pure logic of the interface (no DOM, no native calls), shared by the pages.
-export {}
