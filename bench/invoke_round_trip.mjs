@@ -3,6 +3,7 @@
 // X server; the last line gives the ratio (the median of paired blocks) and the reference figure.
 import fs from 'node:fs'
 import { makeProgramFolder, startLauncher, waitFor } from '../tests/e2e/harness.mjs'
+import { sideBySideRounds } from './side_by_side.mjs'
 import { evaluate, median, startReference as startMinimal } from './whole_program.mjs'
 
 const ROUNDS = 5
@@ -51,30 +52,22 @@ async function startReference() {
   }
 }
 
-// Both programs run side by side and their blocks alternate, so a change of the machine's load
-// falls on both alike; each pair of blocks gives one ratio.
+// The two programs' blocks alternate; each pair of blocks gives one ratio.
 const ours = []
 const reference = []
 const ratios = []
-for (let r = 0; r < ROUNDS; r++) {
-  const a = await startOurs()
-  const b = await startReference()
-  try {
-    for (let i = 0; i < 5; i++) { await a.run(); await b.run() }
-    for (let i = 0; i < CALLS / BLOCK; i++) {
-      const x = await a.run()
-      const y = await b.run()
-      ours.push(x)
-      reference.push(y)
-      ratios.push(x / y)
-    }
-  } finally {
-    await a.stop()
-    await b.stop()
+await sideBySideRounds(ROUNDS, startOurs, startReference, async (a, b, r) => {
+  for (let i = 0; i < 5; i++) { await a.run(); await b.run() }
+  for (let i = 0; i < CALLS / BLOCK; i++) {
+    const x = await a.run()
+    const y = await b.run()
+    ours.push(x)
+    reference.push(y)
+    ratios.push(x / y)
   }
   console.log(`round ${r + 1}: launcher ${median(ours.slice(-CALLS / BLOCK)).toFixed(4)} ms, ` +
     `reference ${median(reference.slice(-CALLS / BLOCK)).toFixed(4)} ms per call`)
-}
+})
 console.log(`invoke round trip (${ROUNDS} rounds of ${CALLS} calls each, blocks of ${BLOCK} interleaved): ` +
   `ratio ${median(ratios).toFixed(2)}x (launcher ${median(ours).toFixed(4)} ms, ` +
   `reference web-channel echo ${median(reference).toFixed(4)} ms per call; goal <= 1.15x)`)

@@ -19,6 +19,28 @@ export const CORE_LOG_DIR = 'lanvora/logs/'
 
 const CIDR = /^\d+\.\d+\.\d+\.\d+\/\d+$/
 
+/** A setting that, when on, adds its option with the value "true". */
+type Switch = readonly [keyof ClientArgsInput['config'], string]
+
+// In the order the core is given them.
+const TUNING_SWITCHES: readonly Switch[] = [
+  ['disableEncryption', '--disable-encryption'],
+  ['multiThread', '--multi-thread'],
+  ['enablExitNode', '--enable-exit-node'],
+  ['noTun', '--no-tun'],
+  ['latencyfirst', '--latency-first'],
+  ['useSmoltcp', '--use-smoltcp'],
+  ['disableUdpHolePunching', '--disable-udp-hole-punching'],
+  ['relayAllPeerrpc', '--relay-all-peer-rpc'],
+]
+const PROXY_SWITCHES: readonly Switch[] = [
+  ['enableKcpProxy', '--enable-kcp-proxy'],
+  ['disableKcpInput', '--disable-kcp-input'],
+  ['enableQuicProxy', '--enable-quic-proxy'],
+  ['disableQuicInput', '--disable-quic-input'],
+  ['bindDeviceEnable', '--bind-device'],
+]
+
 class RefusedValue extends Error {}
 
 /** The value as an element of its own; refused when the core would take it for an option. */
@@ -55,6 +77,7 @@ export function buildClientArgs(state: ClientArgsInput): BuiltArgs {
   try {
     const args: string[] = []
     const flag = (on: unknown, ...items: string[]) => { if (on) args.push(...items) }
+    const switches = (table: readonly Switch[]) => { for (const [key, option] of table) flag(c[key], option, 'true') }
     flag(c.dhcp, '-d')
     if (c.hostname) args.push('--hostname', value('成员名', c.hostname))
     if (c.networkName) args.push('--network-name', value('房间名', c.networkName))
@@ -83,22 +106,11 @@ export function buildClientArgs(state: ClientArgsInput): BuiltArgs {
       if (nets.length) args.push('--proxy-networks', ...nets)
       c.proxyNetworks = c.proxyNetworks.trim()
     }
-    flag(c.disableEncryption, '--disable-encryption', 'true')
-    flag(c.multiThread, '--multi-thread', 'true')
-    flag(c.enablExitNode, '--enable-exit-node', 'true')
-    flag(c.noTun, '--no-tun', 'true')
-    flag(c.latencyfirst, '--latency-first', 'true')
-    flag(c.useSmoltcp, '--use-smoltcp', 'true')
-    flag(c.disableUdpHolePunching, '--disable-udp-hole-punching', 'true')
-    flag(c.relayAllPeerrpc, '--relay-all-peer-rpc', 'true')
+    switches(TUNING_SWITCHES)
     if (c.saveErrorLog) args.push('--file-log-level', value('日志等级', c.logLevel), '--file-log-dir', CORE_LOG_DIR)
     if (c.devName && c.devNameValue) args.push('--dev-name', value('设备名', c.devNameValue))
     if (c.compression && c.compression !== 'none') args.push('--compression', value('压缩算法', c.compression))
-    flag(c.enableKcpProxy, '--enable-kcp-proxy', 'true')
-    flag(c.disableKcpInput, '--disable-kcp-input', 'true')
-    flag(c.enableQuicProxy, '--enable-quic-proxy', 'true')
-    flag(c.disableQuicInput, '--disable-quic-input', 'true')
-    flag(c.bindDeviceEnable, '--bind-device', 'true')
+    switches(PROXY_SWITCHES)
     flag(state.proxyForwardBySystem, '--proxy-forward-by-system', 'true')
     flag(c.acceptDNS, '--accept-dns', 'true')
     if (c.enablePortForward) {

@@ -1,17 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
-  coverFileName,
-  coverSource,
-  DEFAULT_COVER,
-  dropEntries,
-  gameNameOf,
-  isCoverOf,
-  makeDialogIds,
-  shownGames,
-  splitDrop,
-  upgradeCoverPaths,
-  withDefaultCover,
-  withEntry,
+  coverFileName, coverSource, DEFAULT_COVER, dropEntries, gameNameOf, isCoverOf, makeDialogIds, shownGames, splitDrop,
+  upgradeCoverPaths, withDefaultCover, withEntry,
 } from '~/core/gameList'
 import type { GameEntry } from '~/core/settings'
 
