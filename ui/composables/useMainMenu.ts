@@ -3,7 +3,7 @@
 import type { useConfigFileDialog } from '~/composables/useConfigFileDialog'
 import type { useConnection } from '~/composables/useConnection'
 import type { useMainWindows } from '~/composables/useMainWindows'
-import { listSavedRooms, openImportDialog, saveRoom, shareRoom } from '~/composables/useRoomShare'
+import type { RoomShare } from '~/composables/useRoomShare'
 
 export type MenuCommand =
   | 'toml' | 'share_config' | 'import_config' | 'create_server' | 'cidr' | 'config_admin'
@@ -13,17 +13,18 @@ export interface MenuParts {
   connection: Pick<ReturnType<typeof useConnection>, 'reconnectConnection'>
   configFiles: Pick<ReturnType<typeof useConfigFileDialog>, 'listConfigFiles'>
   windows: Pick<ReturnType<typeof useMainWindows>, 'openServerWindow' | 'openCidrWindow' | 'openGameListWindow'>
+  rooms: Pick<RoomShare, 'shareRoom' | 'openImportDialog' | 'listSavedRooms' | 'saveRoom'>
 }
 
-export function useMainMenu({ connection, configFiles, windows }: MenuParts) {
+export function useMainMenu({ connection, configFiles, windows, rooms }: MenuParts) {
   const actions: Record<MenuCommand, () => Promise<unknown>> = {
     toml: configFiles.listConfigFiles,
-    share_config: shareRoom,
-    import_config: async () => openImportDialog(),
+    share_config: rooms.shareRoom,
+    import_config: async () => rooms.openImportDialog(),
     create_server: windows.openServerWindow,
     cidr: windows.openCidrWindow,
-    config_admin: listSavedRooms,
-    save_config_admin: saveRoom,
+    config_admin: rooms.listSavedRooms,
+    save_config_admin: rooms.saveRoom,
     game_start_config: windows.openGameListWindow,
     reconnect: connection.reconnectConnection,
   }

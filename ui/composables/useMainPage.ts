@@ -9,6 +9,7 @@ import { useMainMenu } from '~/composables/useMainMenu'
 import { useMainStartup } from '~/composables/useMainStartup'
 import { useMainTray } from '~/composables/useMainTray'
 import { useMainWindows } from '~/composables/useMainWindows'
+import { useRoomShare } from '~/composables/useRoomShare'
 
 function composeMainPage() {
   const configFiles = useConfigFileDialog()
@@ -18,10 +19,11 @@ function composeMainPage() {
   const windows = useMainWindows(connection)
   const startup = useMainStartup({ connection, cores, tray, windows })
   const form = useMainForm(connection)
-  const menu = useMainMenu({ connection, configFiles, windows })
+  const rooms = useRoomShare()
+  const menu = useMainMenu({ connection, configFiles, windows, rooms })
   const serverRunning = computed(() => connection.server.pid.value !== null)
   const startDisabled = computed(() => connection.state.startLoading || !cores.coreVersion.value || cores.update.value)
-  return { configFiles, tray, connection, cores, windows, startup, form, menu, serverRunning, startDisabled }
+  return { configFiles, tray, connection, cores, windows, startup, form, rooms, menu, serverRunning, startDisabled }
 }
 
 export type MainPage = ReturnType<typeof composeMainPage>

@@ -32,14 +32,11 @@ export interface RoomConnection {
   stopConnection: () => Promise<unknown>
 }
 
-export const importDialog = reactive({ visible: false, data: '' })
-export const savedRoomsDialog = reactive({ visible: false, list: [] as SavedRoomEntry[], fileName: '' })
-
 const NOT_SHARED =
   '{action} 虚拟网IP，主机名，子网代理，为子网代理启用smoltcp堆栈，开机自启，软件启动自动联机，出口节点，不生成Tun网卡，错误日志相关配置'
 
 /** Copies the share text of the room's connection settings and says what it leaves out. */
-export async function shareRoom(): Promise<void> {
+async function shareRoom(): Promise<void> {
   const store = useMainStore()
   const [err] = await awaitTo((async () => clipboard.writeText(roomShareText(store.config)))())
   if (err) {
@@ -49,36 +46,6 @@ export async function shareRoom(): Promise<void> {
   }
   await confirmBox(NOT_SHARED, '提示', { action: '不会分享', confirmText: '知道了', showCancel: false })
   notify.success('配置已复制')
-}
-
-export function openImportDialog(): void {
-  importDialog.data = ''
-  importDialog.visible = true
-}
-
-/**
- * Merges a pasted share text: only the settings a share text carries, each of its own type, so a
- * text from someone else cannot turn on a subnet proxy or an exit node here.
- */
-export async function importRoom(): Promise<void> {
-  const [cancelled] = await confirmBox('确定导入?', '提示')
-  if (cancelled) {
-    console.log('导入:', cancelled)
-    return
-  }
-  const store = useMainStore()
-  let room
-  try {
-    room = importedRoom(decodeShared(importDialog.data), store.basePeers)
-  } catch (e) {
-    // The dialog stays open with the text, so it can be pasted again.
-    console.error('导入分享:', e)
-    notify.error(`导入失败: ${e instanceof ShareDecodeError ? e.message : '无法读取分享内容'}`)
-    return
-  }
-  store.$patch({ config: room.config, basePeers: room.basePeers })
-  notify.success('导入成功')
-  importDialog.visible = false
 }
 
 /**
@@ -115,7 +82,7 @@ async function askRoomName(): Promise<string | null> {
 }
 
 /** Saves the whole state under a name the user gives. */
-export async function saveRoom(): Promise<void> {
+async function saveRoom(): Promise<void> {
   const store = useMainStore()
   let content: string
   try {
@@ -145,73 +112,117 @@ export async function saveRoom(): Promise<void> {
   notify.success('保存成功')
 }
 
-/** Opens the saved-room dialog and lists the files of the folder, in the order read. */
-export async function listSavedRooms(): Promise<void> {
-  savedRoomsDialog.visible = true
-  if (!(await ensureSavedRoomsDir())) return
-  const [err, entries] = await awaitTo(fs.readDir(SAVED_ROOMS_DIR, base))
-  if (err || !entries) {
-    console.error(`${SAVED_ROOMS_DIR}:`, err)
-    return
-  }
-  savedRoomsDialog.list = entries.filter(e => e.isFile).map(e => ({ name: e.name, path: SAVED_ROOMS_DIR + e.name }))
-}
-
-/**
- * Loads the chosen saved room into the settings. The file is decoded before anything changes, so
- * a file that cannot be read leaves the room joined and the settings as they were.
- */
-export async function switchToSavedRoom(connection: RoomConnection): Promise<void> {
-  const path = savedRoomsDialog.fileName
-  if (!path) {
-    notify.warning('请选择配置')
-    return
-  }
-  const [cancelled] = await confirmBox('会覆盖当前配置,确定切换吗?', '提示')
-  if (cancelled) return
-  const [readErr, bytes] = await awaitTo(fs.readFile(path, base))
-  if (readErr) {
-    console.error(`${path}:`, readErr)
-    return
-  }
-  const store = useMainStore()
-  try {
-    await loadSecretKey()
-    const patch = savedRoomPatch(decodeShared(new TextDecoder().decode(bytes)), restoreSecret)
-    if (connection.isStart()) {
-      notify.warning('停止联机..')
-      await connection.stopConnection()
-    }
-    store.$patch(patch)
-  } catch (e) {
-    console.error('读取配置失败:', e)
-    notify.error('读取配置失败')
-    return
-  }
-  notify.success('切换成功')
-  savedRoomsDialog.visible = false
-}
-
-export async function deleteSavedRoom(): Promise<void> {
-  const path = savedRoomsDialog.fileName
-  if (!path) {
-    notify.warning('请选择配置')
-    return
-  }
-  const [cancelled] = await confirmDangerBox('确定{action}选中的配置吗?', '提示', { action: '删除' })
-  if (cancelled) return
-  const [err] = await awaitTo(fs.remove(path, base))
-  if (err) {
-    console.error('删除配置失败:', err)
-    notify.error('删除配置失败')
-    return
-  }
-  notify.success('删除成功')
-  savedRoomsDialog.fileName = ''
-  await listSavedRooms()
-}
-
 /** Opens the saved-room folder in the file manager. */
-export function openSavedRoomsFolder(): Promise<void> {
+function openSavedRoomsFolder(): Promise<void> {
   return openProgramFolder(SAVED_ROOMS_DIR)
 }
+
+/** The import and saved-room dialogs of the main page, and what they do. */
+export function useRoomShare() {
+  const importDialog = reactive({ visible: false, data: '' })
+  const savedRoomsDialog = reactive({ visible: false, list: [] as SavedRoomEntry[], fileName: '' })
+
+  function openImportDialog(): void {
+    importDialog.data = ''
+    importDialog.visible = true
+  }
+
+  /**
+   * Merges a pasted share text: only the settings a share text carries, each of its own type, so a
+   * text from someone else cannot turn on a subnet proxy or an exit node here.
+   */
+  async function importRoom(): Promise<void> {
+    const [cancelled] = await confirmBox('确定导入?', '提示')
+    if (cancelled) {
+      console.log('导入:', cancelled)
+      return
+    }
+    const store = useMainStore()
+    let room
+    try {
+      room = importedRoom(decodeShared(importDialog.data), store.basePeers)
+    } catch (e) {
+      // The dialog stays open with the text, so it can be pasted again.
+      console.error('导入分享:', e)
+      notify.error(`导入失败: ${e instanceof ShareDecodeError ? e.message : '无法读取分享内容'}`)
+      return
+    }
+    store.$patch({ config: room.config, basePeers: room.basePeers })
+    notify.success('导入成功')
+    importDialog.visible = false
+  }
+
+  /** Opens the saved-room dialog and lists the files of the folder, in the order read. */
+  async function listSavedRooms(): Promise<void> {
+    savedRoomsDialog.visible = true
+    if (!(await ensureSavedRoomsDir())) return
+    const [err, entries] = await awaitTo(fs.readDir(SAVED_ROOMS_DIR, base))
+    if (err || !entries) {
+      console.error(`${SAVED_ROOMS_DIR}:`, err)
+      return
+    }
+    savedRoomsDialog.list = entries.filter(e => e.isFile).map(e => ({ name: e.name, path: SAVED_ROOMS_DIR + e.name }))
+  }
+
+  /**
+   * Loads the chosen saved room into the settings. The file is decoded before anything changes, so
+   * a file that cannot be read leaves the room joined and the settings as they were.
+   */
+  async function switchToSavedRoom(connection: RoomConnection): Promise<void> {
+    const path = savedRoomsDialog.fileName
+    if (!path) {
+      notify.warning('请选择配置')
+      return
+    }
+    const [cancelled] = await confirmBox('会覆盖当前配置,确定切换吗?', '提示')
+    if (cancelled) return
+    const [readErr, bytes] = await awaitTo(fs.readFile(path, base))
+    if (readErr) {
+      console.error(`${path}:`, readErr)
+      return
+    }
+    const store = useMainStore()
+    try {
+      await loadSecretKey()
+      const patch = savedRoomPatch(decodeShared(new TextDecoder().decode(bytes)), restoreSecret)
+      if (connection.isStart()) {
+        notify.warning('停止联机..')
+        await connection.stopConnection()
+      }
+      store.$patch(patch)
+    } catch (e) {
+      console.error('读取配置失败:', e)
+      notify.error('读取配置失败')
+      return
+    }
+    notify.success('切换成功')
+    savedRoomsDialog.visible = false
+  }
+
+  async function deleteSavedRoom(): Promise<void> {
+    const path = savedRoomsDialog.fileName
+    if (!path) {
+      notify.warning('请选择配置')
+      return
+    }
+    const [cancelled] = await confirmDangerBox('确定{action}选中的配置吗?', '提示', { action: '删除' })
+    if (cancelled) return
+    const [err] = await awaitTo(fs.remove(path, base))
+    if (err) {
+      console.error('删除配置失败:', err)
+      notify.error('删除配置失败')
+      return
+    }
+    notify.success('删除成功')
+    savedRoomsDialog.fileName = ''
+    await listSavedRooms()
+  }
+
+  return {
+    importDialog, savedRoomsDialog,
+    openImportDialog, importRoom, listSavedRooms, switchToSavedRoom, deleteSavedRoom,
+    shareRoom, saveRoom, openSavedRoomsFolder,
+  }
+}
+
+export type RoomShare = ReturnType<typeof useRoomShare>

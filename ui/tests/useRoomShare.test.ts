@@ -1,15 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import {
-  deleteSavedRoom,
-  importDialog,
-  importRoom,
-  listSavedRooms,
-  openSavedRoomsFolder,
-  saveRoom,
-  savedRoomsDialog,
-  shareRoom,
-  switchToSavedRoom,
-} from '~/composables/useRoomShare'
+import { useRoomShare, type RoomShare } from '~/composables/useRoomShare'
 import { ROOM_SHARE_KEYS, decodeShared, encodeShared } from '~/core/roomShare'
 import { defaultState } from '~/core/settings'
 import { useMainStore } from '~/stores/main'
@@ -34,6 +24,16 @@ const CONFIRM = [null, 'confirm']
 const CANCEL = ['cancel', undefined]
 
 let ipc: FakeBridge
+let importDialog: RoomShare['importDialog']
+let savedRoomsDialog: RoomShare['savedRoomsDialog']
+let rooms: RoomShare
+const importRoom = () => rooms.importRoom()
+const listSavedRooms = () => rooms.listSavedRooms()
+const saveRoom = () => rooms.saveRoom()
+const shareRoom = () => rooms.shareRoom()
+const deleteSavedRoom = () => rooms.deleteSavedRoom()
+const openSavedRoomsFolder = () => rooms.openSavedRoomsFolder()
+const switchToSavedRoom = (connection: Parameters<RoomShare['switchToSavedRoom']>[0]) => rooms.switchToSavedRoom(connection)
 /** The program folder: path to text; folders as keys ending in "/". */
 let files: Map<string, string>
 let clipboard: string
@@ -65,6 +65,8 @@ function start(answers: Record<string, unknown> = {}) {
   setSecretKey(TEST_KEY)
   window.localStorage.clear()
   freshPinia()
+  rooms = useRoomShare()
+  ;({ importDialog, savedRoomsDialog } = rooms)
   return useMainStore()
 }
 
@@ -73,8 +75,6 @@ beforeEach(() => {
   ui.confirmBox.mockReset().mockResolvedValue(CONFIRM)
   ui.confirmDangerBox.mockReset().mockResolvedValue(CONFIRM)
   ui.prompt.mockReset()
-  Object.assign(importDialog, { visible: false, data: '' })
-  Object.assign(savedRoomsDialog, { visible: false, list: [], fileName: '' })
 })
 afterEach(() => {
   setSecretKey(null)
