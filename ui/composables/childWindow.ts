@@ -2,6 +2,7 @@
 import { onScopeDispose } from 'vue'
 import { childPosition, childWindowOptions, fitInArea, type Area, type ChildLabel } from '~/core/childWindows'
 import type { UnlistenFn } from '~/platform/event'
+import { heldRemover, type Remover } from '~/composables/subscription'
 import { getCurrentWindow, getWindowByLabel, Position, type Window } from '~/platform/window'
 import { WebviewWindow, type WebviewWindowOptions } from '~/platform/webviewWindow'
 
@@ -60,16 +61,14 @@ export function useChildWindows() {
   async function registerCloseHandler(child: Window, label: string, closed?: ClosedCallback): Promise<void> {
     closeHandlers.get(label)?.()
     closeHandlers.delete(label)
-    let off: UnlistenFn | undefined
-    let done = false
+    let stopListening: Remover = () => {}
     const remove = () => {
-      done = true
-      off?.()
+      stopListening()
       if (closeHandlers.get(label) === remove) closeHandlers.delete(label)
     }
     closeHandlers.set(label, remove)
     let closing = false
-    const unlisten = await child.onCloseRequested(async (request) => {
+    const pending = child.onCloseRequested(async (request) => {
       // A second request while the first is handled (a double click): the first one closes.
       if (closing) return request.preventDefault()
       closing = true
@@ -77,9 +76,10 @@ export function useChildWindows() {
       remove()
       console.log('close')
     })
-    // Replaced (or closed) while the listen was under way: undo at once.
-    if (done) unlisten()
-    else off = unlisten
+    // Replaced (or closed) while the listen is under way: undone as it arrives. A refused listen
+    // reaches the caller through the wait below.
+    stopListening = heldRemover(pending, () => {})
+    await pending
   }
 
   onScopeDispose(() => {

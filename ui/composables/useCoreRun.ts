@@ -17,10 +17,10 @@ export interface CoreKind {
 }
 
 export const CLIENT_CORE: CoreKind = {
-  pid: CoreEvent.ThreadId, output: CoreEvent.CommandOutput, exit: CoreEvent.CommandExit, isServer: false,
+  pid: CoreEvent.CorePid, output: CoreEvent.CommandOutput, exit: CoreEvent.CommandExit, isServer: false,
 }
 export const SERVER_CORE: CoreKind = {
-  pid: CoreEvent.ServerThreadId, output: CoreEvent.ServerCommandOutput, exit: CoreEvent.ServerCommandExit, isServer: true,
+  pid: CoreEvent.ServerPid, output: CoreEvent.ServerCommandOutput, exit: CoreEvent.ServerCommandExit, isServer: true,
 }
 
 /** One start of a core: how its lines are masked, and its last line that reads as an error. */

@@ -4,9 +4,9 @@ import type { ReleaseAssetRow } from '~/core/coreReleases'
 
 /** Events of the native side about the two cores and a core download. */
 export enum CoreEvent {
-  ThreadId = 'thread-id', // number: the client core's process id
+  CorePid = 'thread-id', // number: the client core's process id
   CommandOutput = 'command-output', // string: one line of the client core
-  ServerThreadId = 'server-thread-id', // number: the relay-server core's process id
+  ServerPid = 'server-thread-id', // number: the relay-server core's process id
   ServerCommandOutput = 'server-command-output', // string: one line of the relay-server core
   CommandExit = 'command-exit', // CoreExit: the client core has ended
   ServerCommandExit = 'server-command-exit', // CoreExit: the relay-server core has ended
