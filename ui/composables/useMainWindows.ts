@@ -28,7 +28,7 @@ export function useMainWindows({ state, client, server }: WindowSources) {
     log: usePushTimer('log', PageEvent.Logs, () => feeds.log.take()),
     cidr: usePushTimer('cidr', PageEvent.Route, () => state.isStart),
     server: usePushTimer('server', PageEvent.ServerLogs, (): ServerLogsPayload => {
-      const push: ServerLogsPayload = { log: feeds.server.take(), pid: server.pid.value }
+      const push: ServerLogsPayload = { log: feeds.server.take(), threadId: server.pid.value }
       const ended = serverNotice
       serverNotice = undefined
       return ended ? { ...push, ended } : push

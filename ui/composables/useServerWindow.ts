@@ -26,7 +26,7 @@ export function useServerWindow() {
   useSubscription<Partial<ServerLogsPayload>>(PageEvent.ServerLogs, push => {
     // Only new lines come; the text is rebuilt when they change it.
     if (take(push?.log)) log.value = held.text()
-    isStart.value = typeof push?.pid === 'number' && push.pid !== 0
+    isStart.value = typeof push?.threadId === 'number' && push.threadId !== 0
     loading.value = false
     if (typeof push?.ended === 'string') notify.error(push.ended)
   })

@@ -16,8 +16,9 @@ export enum PageEvent {
 
 export interface ServerLogsPayload {
   log: LogPush
-  /** The relay-server core's process id, or null while none runs. */
-  pid: number | null
+  /** The relay-server core's process id, or null while none runs (the field keeps the name the
+   *  windows have always read it by). */
+  threadId: number | null
   /** Once, after the relay-server core ended by itself: why. */
   ended?: string
 }

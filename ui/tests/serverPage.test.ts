@@ -13,14 +13,14 @@ describe('server page', () => {
   it('shows the running state of each push and asks the main window to start or stop', async () => {
     const { wrapper, ipc } = await mountPage(ServerPage, { label: 'server' })
     expect(wrapper.find('.start-stop').classes()).toContain('is-loading')
-    ipc.emit('server_logs', { log: { first: 0, from: 0, lines: ['-l 11010', '<x-evil>peer</x-evil>'] }, pid: 31 })
+    ipc.emit('server_logs', { log: { first: 0, from: 0, lines: ['-l 11010', '<x-evil>peer</x-evil>'] }, threadId: 31 })
     await flushPromises()
     expect(buttonText(wrapper)).toBe('停止服务器')
     expect((wrapper.find('.server-log textarea').element as HTMLTextAreaElement).value).toContain('<x-evil>peer</x-evil>')
     expect(wrapper.find('x-evil').exists()).toBe(false)
     await wrapper.find('.start-stop').trigger('click')
     expect(ipc.argsOf('event:emit_to')[0]).toMatchObject({ target: 'main', event: 'startStopServer' })
-    ipc.emit('server_logs', { log: { first: 0, from: 2, lines: [] }, pid: null })
+    ipc.emit('server_logs', { log: { first: 0, from: 2, lines: [] }, threadId: null })
     await flushPromises()
     expect(buttonText(wrapper)).toBe('启动服务器')
   })
@@ -57,7 +57,7 @@ describe('server port', () => {
     ['', false],
   ])('%j is marked in the field and refused at start: %s', async (port, refused) => {
     const { wrapper, ipc } = await mountPage(ServerPage, { label: 'server', state: { serverConfig: { port } } })
-    ipc.emit('server_logs', { log: '', pid: null })
+    ipc.emit('server_logs', { log: '', threadId: null })
     await flushPromises()
     expect(wrapper.find('.server-port').element.closest('.el-form-item')!.classList.contains('is-error')).toBe(refused)
     await wrapper.find('.start-stop').trigger('click')

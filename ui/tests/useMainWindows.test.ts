@@ -82,8 +82,8 @@ describe('useMainWindows log pushes', () => {
     serverEnded('内核已退出: 退出码 1')
     await vi.advanceTimersByTimeAsync(1300)
     expect(pushesTo('server')).toEqual([
-      { log: { first: 0, from: 0, lines: ['-l 11010'] }, pid: 7, ended: '内核已退出: 退出码 1' },
-      { log: { first: 0, from: 1, lines: [] }, pid: 7 },
+      { log: { first: 0, from: 0, lines: ['-l 11010'] }, threadId: 7, ended: '内核已退出: 退出码 1' },
+      { log: { first: 0, from: 1, lines: [] }, threadId: 7 },
     ])
     expect(error).not.toHaveBeenCalled()
   })

@@ -31,11 +31,11 @@ describe('useServerWindow', () => {
   })
 
   it.each([
-    ['a process id', { log: logPush('echo', 'line'), pid: 4242 }, true, 'echo\nline\n'],
-    ['no process id yet', { log: logPush('echo'), pid: null }, false, 'echo\n'],
-    ['the id 0', { log: logPush('x'), pid: 0 }, false, 'x\n'],
-    ['no log', { pid: 7 }, true, ''],
-    ['a log in the old form', { log: 'echo\n', pid: 7 }, true, ''],
+    ['a process id', { log: logPush('echo', 'line'), threadId: 4242 }, true, 'echo\nline\n'],
+    ['no process id yet', { log: logPush('echo'), threadId: null }, false, 'echo\n'],
+    ['the id 0', { log: logPush('x'), threadId: 0 }, false, 'x\n'],
+    ['no log', { threadId: 7 }, true, ''],
+    ['a log in the old form', { log: 'echo\n', threadId: 7 }, true, ''],
     ['no payload', undefined, false, ''],
   ])('takes a push with %s', async (_, payload, running, log) => {
     const w = start()
@@ -46,18 +46,18 @@ describe('useServerWindow', () => {
   it('adds the new lines of each push, empties with a new run, and says once why the core ended', async () => {
     const error = vi.spyOn(notify, 'error')
     const w = start()
-    ipc.emit('server_logs', { log: logPush('echo', 'a'), pid: 5 })
-    ipc.emit('server_logs', { log: { first: 0, from: 2, lines: ['ERROR bind'] }, pid: null, ended: '内核已退出: ERROR bind' })
+    ipc.emit('server_logs', { log: logPush('echo', 'a'), threadId: 5 })
+    ipc.emit('server_logs', { log: { first: 0, from: 2, lines: ['ERROR bind'] }, threadId: null, ended: '内核已退出: ERROR bind' })
     expect(w.log.value).toBe('echo\na\nERROR bind\n')
     expect(error.mock.calls).toEqual([['内核已退出: ERROR bind']])
-    ipc.emit('server_logs', { log: { first: 3, from: 3, lines: [] }, pid: null })
+    ipc.emit('server_logs', { log: { first: 3, from: 3, lines: [] }, threadId: null })
     expect(w.log.value).toBe('')
     expect(error).toHaveBeenCalledTimes(1)
   })
 
   it('sends the relay-server list to the main window and loads until the next push', async () => {
     const w = start()
-    ipc.emit('server_logs', { log: logPush(), pid: null })
+    ipc.emit('server_logs', { log: logPush(), threadId: null })
     const store = useMainStore()
     store.serverConfig.port = ''
     await w.startStopServer()
@@ -67,7 +67,7 @@ describe('useServerWindow', () => {
     expect(sent.event).toBe('startStopServer')
     expect(sent.payload.args).toContain('11010')
     expect(w.loading.value).toBe(true)
-    ipc.emit('server_logs', { log: logPush('started'), pid: 99 })
+    ipc.emit('server_logs', { log: logPush('started'), threadId: 99 })
     expect([w.loading.value, w.isStart.value]).toEqual([false, true])
   })
 
