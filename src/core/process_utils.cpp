@@ -10,7 +10,7 @@
 #include "platform/exe_path.h"
 #include "platform/path_constants.h"
 #include "platform/process.h"
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace lanvora::core {
 
@@ -34,7 +34,7 @@ std::string get_core_version_within(std::chrono::milliseconds timeout) {
     app_error(error.empty() ? "the core program did not answer --version in time" : error);
     return "";
   }
-  return trim_white_space(platform::from_utf8_lossy(captured->out));
+  return trim_white_space(util::from_utf8_lossy(captured->out));
 }
 
 std::string get_core_version() { return get_core_version_within(kCoreVersionTimeout); }

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/exe_path.h"
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace lanvora::platform {
 namespace {
@@ -54,7 +54,7 @@ bool valid_key(std::string_view key) {
 // UTF-8, a line that is neither a comment, a group header nor a key, or a first group of
 // another name.
 std::optional<std::map<std::string, std::string>> parse_desktop_entry(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!util::is_valid_utf8(text)) return std::nullopt;
   std::map<std::string, std::string> keys;
   std::optional<std::string> group;
   bool first_group = true;
@@ -210,8 +210,8 @@ class XdgAutostartConnection : public AutostartConnection {
     std::vector<std::string> argv{d.program};
     argv.insert(argv.end(), d.arguments.begin(), d.arguments.end());
     for (const auto& text : argv)
-      if (!is_valid_utf8(text)) return os_failure(EILSEQ);  // a desktop entry holds UTF-8 text only
-    if (!is_valid_utf8(d.description) || !is_valid_utf8(d.author) || !is_valid_utf8(d.working_directory))
+      if (!util::is_valid_utf8(text)) return os_failure(EILSEQ);  // a desktop entry holds UTF-8 text only
+    if (!util::is_valid_utf8(d.description) || !util::is_valid_utf8(d.author) || !util::is_valid_utf8(d.working_directory))
       return os_failure(EILSEQ);
     bool enabled = !d.logon_triggers.empty() && d.logon_triggers.front();
     std::string text = "[Desktop Entry]\nType=Application\n";

@@ -13,7 +13,7 @@
 #include "framework/plugins/plugin_util.h"
 #include "framework/worker_pool.h"
 #include "platform/exe_path.h"
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace lanvora::framework::plugins {
 namespace {
@@ -215,7 +215,7 @@ json op_read_file(const PluginCall& call, const PluginEnv& env) {
 }
 
 json op_read_text_file(const PluginCall& call, const PluginEnv& env) {
-  return platform::from_utf8_lossy(read_all(path_of(call, env, "read_text_file")));
+  return util::from_utf8_lossy(read_all(path_of(call, env, "read_text_file")));
 }
 
 json op_read_dir(const PluginCall& call, const PluginEnv& env) {
@@ -230,7 +230,7 @@ json op_read_dir(const PluginCall& call, const PluginEnv& env) {
     std::error_code e1, e2, e3;
     const bool link = e.is_symlink(e1);
     const std::string name = e.path().filename().string();
-    entries.emplace_back(name, json{{"name", platform::from_utf8_lossy(name)},
+    entries.emplace_back(name, json{{"name", util::from_utf8_lossy(name)},
                                     {"isDirectory", e.is_directory(e2)},
                                     {"isFile", e.is_regular_file(e3)},
                                     {"isSymlink", link}});
