@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include "platform/exe_path.h"
+#include "util/ascii.h"
+#include "util/fd_io.h"
+#include "util/unique_fd.h"
 #include "util/utf8.h"
 
 namespace lanvora::platform {
@@ -32,12 +35,8 @@ std::string escape_value(std::string_view s) {
   return out;
 }
 
-std::string trim(std::string_view s) {
-  auto b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  auto e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
+// Space and tab, the white space a desktop entry allows around its keys and values.
+std::string trim(std::string_view s) { return std::string(util::trim(s, " \t")); }
 
 bool valid_key(std::string_view key) {
   auto bracket = key.find('[');
@@ -94,27 +93,7 @@ bool is_false(const std::map<std::string, std::string>& keys, const char* key) {
 
 // Creates every missing folder of an absolute path, private to the user as XDG asks.
 StoreFailure make_folders(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/') continue;
-    auto part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return os_failure(errno);
-  }
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return os_failure(errno);
-  if (!S_ISDIR(st.st_mode)) return os_failure(ENOTDIR);
-  return std::nullopt;
-}
-
-StoreFailure write_all(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_failure(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (const int e = util::create_folders(path, 0700)) return os_failure(e);
   return std::nullopt;
 }
 
@@ -123,40 +102,26 @@ StoreFailure write_all(int fd, const std::string& data) {
 StoreFailure write_atomically(const std::string& dir, const std::string& path, const std::string& data) {
   static std::atomic<unsigned> counter{0};
   std::string temp = dir + "/.lanvora-entry-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return os_failure(errno);
-  auto failure = write_all(fd, data);
-  if (!failure && fsync(fd) != 0) failure = os_failure(errno);
-  if (close(fd) != 0 && !failure) failure = os_failure(errno);
+  util::UniqueFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.valid()) return os_failure(errno);
+  StoreFailure failure;
+  if (const int e = util::write_all(fd.get(), data)) failure = os_failure(e);
+  if (!failure && fsync(fd.get()) != 0) failure = os_failure(errno);
+  if (!fd.close() && !failure) failure = os_failure(errno);
   if (!failure && rename(temp.c_str(), path.c_str()) != 0) failure = os_failure(errno);
   if (failure) {
     unlink(temp.c_str());
     return failure;
   }
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
+  util::UniqueFd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.valid()) fsync(folder.get());
   return std::nullopt;
 }
 
 StoreFailure read_file(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return os_failure(errno);
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      return os_failure(err);
-    }
-    if (n == 0) break;
-    out->append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
+  util::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return os_failure(errno);
+  if (const int e = util::read_all(fd.get(), *out)) return os_failure(e);
   return std::nullopt;
 }
 

@@ -14,6 +14,8 @@
 #include "services/http_client.h"
 #include "services/service_commands.h"
 #include "services/zip/extract_core_zip.h"
+#include "util/fd_io.h"
+#include "util/unique_fd.h"
 
 namespace lanvora::services {
 namespace {
@@ -37,37 +39,9 @@ bool exists(const std::string& path) {
 
 // Creates a folder and its missing parents; the system's description on failure.
 std::optional<std::string> create_folders(const std::string& path) {
-  for (std::size_t pos = 1; pos <= path.size(); ++pos) {
-    if (pos != path.size() && path[pos] != '/') continue;
-    const std::string part = path.substr(0, pos);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return platform::os_error_text(errno);
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return platform::os_error_text(errno);
-  if (!S_ISDIR(st.st_mode)) return platform::os_error_text(ENOTDIR);
+  if (const int e = util::create_folders(path, 0755)) return platform::os_error_text(e);
   return std::nullopt;
 }
-
-// Writes the whole piece, continuing short writes; the system's description on failure.
-std::optional<std::string> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return platform::os_error_text(errno);
-    }
-    if (n == 0) return platform::os_error_text(EIO);
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
-}
-
-struct FileCloser {
-  int fd = -1;
-  ~FileCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // File names whose download runs now. Two runs on one name would delete and rewrite each
 // other's download file, so a second one is refused.
@@ -109,7 +83,7 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
   std::optional<std::string> early_end;
   bool write_failed = false;
   std::string download_file;
-  FileCloser file;
+  util::UniqueFd file;
   std::uint64_t total = 0;
   http::StreamHandler handler{
       [&](const http::ResponseHead& head) {
@@ -138,8 +112,8 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
             app_error("删除上次下载Zip的文件失败");
           }
         }
-        file.fd = ::open(download_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (file.fd < 0) {
+        file = util::UniqueFd(::open(download_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!file.valid()) {
           early_end = "couldn't create " + platform::os_error_text(errno);
           return false;
         }
@@ -152,9 +126,10 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
         return true;
       },
       [&](std::string_view chunk) {
-        if (auto err = write_all(file.fd, chunk)) {
-          app_error("error to write file: " + *err);
-          app.emit("download_core_progress_error", *err);
+        if (const int e = util::write_all(file.get(), chunk)) {
+          const std::string err = platform::os_error_text(e);
+          app_error("error to write file: " + err);
+          app.emit("download_core_progress_error", err);
           write_failed = true;
           return false;
         }

@@ -1,6 +1,8 @@
 #include "util/fd_io.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lanvora::util {
@@ -35,6 +37,20 @@ int write_all(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+int create_folders(const std::string& path, mode_t mode) {
+  // Each prefix in turn, as std::filesystem::create_directories does, but with the mode given:
+  // some folders must be private to the user from the moment they exist.
+  std::filesystem::path prefix;
+  for (const auto& part : std::filesystem::path(path)) {
+    prefix /= part;
+    if (part.empty() || part == "/") continue;
+    if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace lanvora::util

@@ -18,4 +18,8 @@ int read_all(int fd, std::string& out);
 int write_all(int fd, const void* data, std::size_t size);
 inline int write_all(int fd, std::string_view data) { return write_all(fd, data.data(), data.size()); }
 
+// Creates the folder and every missing parent with `mode` (less the umask, as mkdir(2) does);
+// 0 when it is a folder afterwards, else the error (ENOTDIR when something else stands there).
+int create_folders(const std::string& path, mode_t mode);
+
 }  // namespace lanvora::util
