@@ -1,21 +1,18 @@
 // Download and installation of a core release zip, with the cache of downloaded zips.
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/app_log.h"
 #include "core/exe_paths.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
+#include "platform/files.h"
 #include "platform/path_constants.h"
 #include "services/http_client.h"
 #include "services/service_commands.h"
 #include "services/zip/extract_core_zip.h"
 #include "util/fd_io.h"
-#include "util/unique_fd.h"
 
 namespace lanvora::services {
 namespace {
@@ -29,18 +26,6 @@ bool is_plain_file_name(const std::string& name) {
     if (b < 0x20 || b == 0x7F || c == '/' || c == '\\' || c == ':') return false;
   }
   return true;
-}
-
-// Anything at the path counts, a dangling link included.
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Creates a folder and its missing parents; the system's description on failure.
-std::optional<std::string> create_folders(const std::string& path) {
-  if (const int e = util::create_folders(path, 0755)) return platform::os_error_text(e);
-  return std::nullopt;
 }
 
 // File names whose download runs now. Two runs on one name would delete and rewrite each
@@ -77,7 +62,7 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
   const auto cache_folder = core::exe_dir_path(platform::kCacheFolderSuffix);
   if (!cache_folder) return "failed to get current exe path";
   const std::string cached_zip = *cache_folder + platform::kPathSeparator + file_name;
-  if (exists(cached_zip)) return extract_core_zip(cached_zip);
+  if (platform::path_exists(cached_zip)) return extract_core_zip(cached_zip);
 
   // The body's stages run inside the transfer's callbacks: the head is seen before any byte.
   std::optional<std::string> early_end;
@@ -97,22 +82,22 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
           early_end = "failed to get current exe path";
           return false;
         }
-        if (!exists(*product_folder)) {
-          if (auto err = create_folders(*product_folder)) {
+        if (!platform::path_exists(*product_folder)) {
+          if (auto err = platform::create_folders(*product_folder, 0755)) {
             early_end = "couldn't create " + *product_folder + ": " + *err;
             return false;
           }
         }
         download_file = *product_folder + platform::kPathSeparator + file_name;
         platform::console_line("download lanvora to " + download_file);
-        if (exists(download_file)) {
-          if (::unlink(download_file.c_str()) == 0) {
+        if (platform::path_exists(download_file)) {
+          if (platform::remove_file(download_file) == 0) {
             platform::console_line("删除上次下载的Zip文件成功");
           } else {
             app_error("删除上次下载Zip的文件失败");
           }
         }
-        file = util::UniqueFd(::open(download_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        file = platform::create_file(download_file, 0644);
         if (!file.valid()) {
           early_end = "couldn't create " + platform::os_error_text(errno);
           return false;
@@ -147,10 +132,10 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
 
   platform::console_line("下载完成");
   if (auto err = extract_core_zip(download_file)) return err;
-  if (!exists(*cache_folder)) {
-    if (auto err = create_folders(*cache_folder)) return "couldn't create " + *cache_folder + ": " + *err;
+  if (!platform::path_exists(*cache_folder)) {
+    if (auto err = platform::create_folders(*cache_folder, 0755)) return "couldn't create " + *cache_folder + ": " + *err;
   }
-  if (::rename(download_file.c_str(), cached_zip.c_str()) != 0) {
+  if (platform::rename_path(download_file, cached_zip) != 0) {
     app_error("保存zip文件失败");
   } else {
     platform::console_line("保存zip文件至lanvora/cache成功");

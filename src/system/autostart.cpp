@@ -1,7 +1,5 @@
 #include "system/autostart.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <future>
 #include <system_error>
@@ -11,6 +9,7 @@
 #include "core/exe_paths.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
+#include "platform/files.h"
 #include "system/system_commands.h"
 
 namespace lanvora::system {
@@ -28,8 +27,7 @@ std::string exe_path_error() {
 // The system marks the path of an executable that was removed or replaced while it ran with
 // " (deleted)"; an entry naming it would start nothing. A file that really has such a name is fine.
 bool names_a_deleted_file(const std::string& path) {
-  struct stat st;
-  return path.ends_with(" (deleted)") && ::stat(path.c_str(), &st) != 0;
+  return path.ends_with(" (deleted)") && !platform::path_resolves(path);
 }
 
 std::optional<std::string> enable_task(platform::AutostartConnection& service) {
