@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/netsh.h"
+#include "system/netsh.h"
 
 namespace lanvora::app {
 namespace {
@@ -151,7 +151,7 @@ Capability build() {
        },
        {},
        [](const std::vector<std::string>& args, const std::function<void(platform::Captured)>& done) {
-         platform::run_netsh(args, done);
+         system::run_netsh(args, done);
        },
        true},
       {"ping", "ping", {{exactly("-n"), exactly("1"), {"^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$"}}}, {{"-n", "-c"}}, {},
