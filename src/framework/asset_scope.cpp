@@ -37,12 +37,14 @@ std::optional<std::string> asset_path_from_url_path(std::string_view url_path) {
 }
 
 bool asset_in_scope(const std::string& path, const std::string& resource_dir) {
+  const auto authority = acl::active_authority();
+  if (!authority) return false;
   const auto resolved = acl::resolve_path(path);
   if (!resolved) return false;
   const auto root = acl::resolve_path(resource_dir);
-  if (root && acl::path_matches("$RESOURCE/lanvora/gameList/**", *resolved, *root)) return true;
-  const auto authority = acl::active_authority();
-  return authority && authority->runtime_allowed(*resolved);
+  for (const auto& pattern : authority->capability().assets)
+    if (root && acl::path_matches(pattern, *resolved, *root)) return true;
+  return authority->runtime_allowed(*resolved);
 }
 
 std::string local_file_content_type(std::string_view path) {

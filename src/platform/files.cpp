@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/exe_path.h"
 #include "util/fd_io.h"
@@ -35,6 +36,19 @@ int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 
 
 int rename_path(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> read_link(const std::string& path, std::string* error) {
+  std::vector<char> buf(4096);
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0) {
+      if (error) *error = os_error_text(errno);
+      return std::nullopt;
+    }
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
 }
 
 std::optional<std::string> env_value(const char* name) {

@@ -20,6 +20,8 @@ std::optional<std::string> create_folders(const std::string& path, mode_t mode);
 // an invalid descriptor with errno set on failure.
 util::UniqueFd create_file(const std::string& path, mode_t mode);
 int remove_file(const std::string& path);
+// The target of a symbolic link; nothing, with the system's description in *error, on failure.
+std::optional<std::string> read_link(const std::string& path, std::string* error);
 int rename_path(const std::string& from, const std::string& to);
 
 // An environment variable's value; nothing when it is unset or empty.

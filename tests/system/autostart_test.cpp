@@ -11,6 +11,7 @@
 #include "system/autostart.h"
 #include "system/system_commands.h"
 #include "test_support.h"
+#include "support/exe_path_override.h"
 
 namespace lanvora::system {
 namespace {

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/exe_path.h"
+#include "support/exe_path_override.h"
 
 namespace fs = std::filesystem;
 using lanvora::services::extract_core_zip;
