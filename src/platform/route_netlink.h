@@ -45,4 +45,15 @@ class RouteNetlink {
   std::uint32_t seq_ = 0;
 };
 
+// Every answer of a dump request of `type` on a channel of its own, with `request` (a fixed
+// header such as rtmsg or ifinfomsg) as the request's body.
+template <class Header>
+std::optional<std::vector<std::string>> dump_netlink(std::uint16_t type, std::uint16_t answer_type,
+                                                     const Header& request, std::string* error) {
+  auto socket = RouteNetlink::open(error);
+  if (!socket) return std::nullopt;
+  return socket->dump(type, answer_type, std::string_view(reinterpret_cast<const char*>(&request), sizeof request),
+                      error);
+}
+
 }  // namespace lanvora::platform
