@@ -18,6 +18,7 @@
 #include "core/core_commands.h"
 #include "platform/exe_path.h"
 #include "platform/process.h"
+#include "support/exe_path_override.h"
 
 namespace {
 

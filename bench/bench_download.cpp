@@ -19,6 +19,7 @@
 
 #include "platform/exe_path.h"
 #include "services/service_commands.h"
+#include "support/exe_path_override.h"
 
 namespace {
 

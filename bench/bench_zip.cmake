@@ -2,7 +2,7 @@
 find_program(LANVORA_ZIP_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(LANVORA_ZIP_PYTHON python3 REQUIRED)
 add_executable(bench_zip ${CMAKE_CURRENT_LIST_DIR}/bench_zip.cpp)
-target_link_libraries(bench_zip PRIVATE lanvora_zip)
+target_link_libraries(bench_zip PRIVATE lanvora_exe_path_override lanvora_zip)
 target_compile_definitions(bench_zip PRIVATE
   LANVORA_ZIP_PYTHON="${LANVORA_ZIP_PYTHON}"
   LANVORA_ZIPGEN="${CMAKE_SOURCE_DIR}/tests/services/zip/zipgen.py"

@@ -21,6 +21,7 @@
 
 #include "platform/exe_path.h"
 #include "services/zip/extract_core_zip.h"
+#include "support/exe_path_override.h"
 
 namespace fs = std::filesystem;
 extern char** environ;

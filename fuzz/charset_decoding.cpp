@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/utf8.h"
-#include "services/text_encoding.h"
+#include "util/utf8.h"
+#include "util/text_encoding.h"
 
-using namespace lanvora::services;
+using namespace lanvora::util;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view body = lf == std::string_view::npos ? std::string_view() : input.substr(lf + 1);
 
   const TextEncoding chosen = body_encoding(content_type);
-  FUZZ_CHECK(lanvora::platform::is_valid_utf8(decode_text(body, chosen)), "decoding by the content type");
+  FUZZ_CHECK(lanvora::util::is_valid_utf8(decode_text(body, chosen)), "decoding by the content type");
   if (auto label = charset_of_content_type(content_type)) (void)encoding_for_label(*label);
   // Each decoder in turn: the byte after the content type picks which one gets the body as well.
   if (!body.empty()) {
     const auto pick = static_cast<unsigned char>(body[0]) % (static_cast<int>(TextEncoding::XUserDefined) + 1);
-    FUZZ_CHECK(lanvora::platform::is_valid_utf8(decode_text(body.substr(1), static_cast<TextEncoding>(pick))),
+    FUZZ_CHECK(lanvora::util::is_valid_utf8(decode_text(body.substr(1), static_cast<TextEncoding>(pick))),
                "decoding by a chosen encoding");
   }
   return 0;

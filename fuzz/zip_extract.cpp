@@ -15,6 +15,7 @@
 #include "platform/exe_path.h"
 #include "services/zip/extract_core_zip.h"
 #include "services/zip/zip_archive.h"
+#include "support/exe_path_override.h"
 
 namespace fs = std::filesystem;
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/html_scan.h"
+#include "util/ascii.h"
 #include "phf_builder.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +39,7 @@ struct File {
 }
 
 bool has_extension(const std::string& key, std::initializer_list<const char*> exts) {
-  const std::string ext = lanvora::framework::ascii_lower(fs::path(key).extension().string());
+  const std::string ext = lanvora::util::ascii_lower(fs::path(key).extension().string());
   return std::any_of(exts.begin(), exts.end(), [&](const char* e) { return ext == e; });
 }
 
@@ -85,7 +86,7 @@ std::vector<std::string> inline_script_hashes(std::string_view html) {
     from = close;
     if (tag->attribute("src")) continue;
     const std::string* type = tag->attribute("type");
-    if (type && lanvora::framework::ascii_lower(*type) == "application/json") continue;
+    if (type && lanvora::util::ascii_lower(*type) == "application/json") continue;
     out.push_back(csp_hash(std::string(html.substr(tag->end, close - tag->end))));
   }
   return out;
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
   for (const File& f : files)
     if (has_extension(f.key, {".js", ".mjs"})) scripts.push_back(&f);
   std::sort(scripts.begin(), scripts.end(), [](const File* a, const File* b) {
-    const std::string na = lanvora::framework::ascii_lower(fs::path(a->key).filename().string());
-    const std::string nb = lanvora::framework::ascii_lower(fs::path(b->key).filename().string());
+    const std::string na = lanvora::util::ascii_lower(fs::path(a->key).filename().string());
+    const std::string nb = lanvora::util::ascii_lower(fs::path(b->key).filename().string());
     return na != nb ? na < nb : a->key < b->key;
   });
 

@@ -7,7 +7,7 @@
 #include "platform/path_constants.h"
 #include "platform/process.h"
 #include "platform/process_async.h"
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace lanvora::core {
 namespace {
@@ -34,9 +34,9 @@ void query_cli(std::vector<std::string> args, const char* start_error, const cha
       app_error(start_error);
       done("");
     } else if (captured->status.success()) {
-      done(trim_white_space(platform::from_utf8_lossy(captured->out)));
+      done(trim_white_space(util::from_utf8_lossy(captured->out)));
     } else {
-      app_error(trim_white_space(platform::from_utf8_lossy(captured->err)));
+      app_error(trim_white_space(util::from_utf8_lossy(captured->err)));
       done(failure_marker);
     }
   });

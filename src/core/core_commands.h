@@ -12,7 +12,7 @@ namespace lanvora::core {
 // Starts the core program with `args`; streams its id and output lines as events. Answers at once.
 void run_command(framework::AppHandle app, std::vector<std::string> args, std::optional<bool> is_server);
 // Force-stops a core that this launcher started and that still runs.
-void stop_command(std::uint32_t child_id);
+void stop_command(std::uint32_t pid);
 // The core program's `--version` output, "" when it cannot be had.
 std::string get_core_version();
 // Id of the first running process whose executable's name contains the given text, letter case

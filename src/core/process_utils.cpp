@@ -10,7 +10,7 @@
 #include "platform/exe_path.h"
 #include "platform/path_constants.h"
 #include "platform/process.h"
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace lanvora::core {
 
@@ -34,7 +34,7 @@ std::string get_core_version_within(std::chrono::milliseconds timeout) {
     app_error(error.empty() ? "the core program did not answer --version in time" : error);
     return "";
   }
-  return trim_white_space(platform::from_utf8_lossy(captured->out));
+  return trim_white_space(util::from_utf8_lossy(captured->out));
 }
 
 std::string get_core_version() { return get_core_version_within(kCoreVersionTimeout); }
@@ -49,13 +49,13 @@ std::uint32_t search_pid_by_pname(std::string target_process_name) {
   return 0;
 }
 
-void stop_command(std::uint32_t child_id) {
-  if (child_id == 0) {
+void stop_command(std::uint32_t pid) {
+  if (pid == 0) {
     platform::console_line("child id is 0");
     return;
   }
-  auto id = std::to_string(child_id);
-  if (platform::force_stop_own_child(child_id)) {
+  auto id = std::to_string(pid);
+  if (platform::force_stop_own_child(pid)) {
     platform::console_line("Process " + id + " terminated successfully.");
   } else {
     platform::console_error_line("Failed to terminate process " + id + ".");

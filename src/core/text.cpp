@@ -3,7 +3,7 @@
 #include <clocale>
 #include <wctype.h>
 
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace lanvora::core {
 namespace {
@@ -26,7 +26,7 @@ std::string trim_white_space(std::string_view text) {
   size_t begin = text.size(), end = 0;  // bounds of the characters that are not white space
   for (size_t i = 0; i < text.size();) {
     size_t start = i;
-    auto c = platform::decode_utf8_char(text, i);
+    auto c = util::decode_utf8_char(text, i);
     if (c && is_white_space(*c)) continue;
     if (begin == text.size()) begin = start;
     end = i;
@@ -40,9 +40,9 @@ std::string to_lower(std::string_view text) {
   out.reserve(text.size());
   locale_t loc = unicode_locale();
   for (size_t i = 0; i < text.size();) {
-    auto c = platform::decode_utf8_char(text, i);
+    auto c = util::decode_utf8_char(text, i);
     if (!c) {
-      platform::append_utf8(out, platform::kReplacementCharacter);
+      util::append_utf8(out, util::kReplacementCharacter);
       continue;
     }
     char32_t lower = *c;
@@ -51,7 +51,7 @@ std::string to_lower(std::string_view text) {
     } else if (loc) {
       lower = static_cast<char32_t>(towlower_l(static_cast<wint_t>(lower), loc));
     }
-    platform::append_utf8(out, lower);
+    util::append_utf8(out, lower);
   }
   return out;
 }

@@ -4,7 +4,7 @@
 
 namespace lanvora::core {
 
-// Text helpers for what child programs print, over the UTF-8 reading of platform/utf8.h.
+// Text helpers for what child programs print, over the UTF-8 reading of util/utf8.h.
 
 // Drops the Unicode White_Space characters from both ends of a valid UTF-8 text.
 std::string trim_white_space(std::string_view text);

@@ -1,9 +1,9 @@
 #include "framework/asset_scope.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "framework/acl/acl.h"
+#include "util/ascii.h"
 
 namespace lanvora::framework {
 namespace {
@@ -37,20 +37,21 @@ std::optional<std::string> asset_path_from_url_path(std::string_view url_path) {
 }
 
 bool asset_in_scope(const std::string& path, const std::string& resource_dir) {
+  const auto authority = acl::active_authority();
+  if (!authority) return false;
   const auto resolved = acl::resolve_path(path);
   if (!resolved) return false;
   const auto root = acl::resolve_path(resource_dir);
-  if (root && acl::path_matches("$RESOURCE/lanvora/gameList/**", *resolved, *root)) return true;
-  const auto authority = acl::active_authority();
-  return authority && authority->runtime_allowed(*resolved);
+  for (const auto& pattern : authority->capability().assets)
+    if (root && acl::path_matches(pattern, *resolved, *root)) return true;
+  return authority->runtime_allowed(*resolved);
 }
 
 std::string local_file_content_type(std::string_view path) {
   const auto slash = path.find_last_of('/');
   const auto dot = path.find_last_of('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "application/octet-stream";
-  std::string ext(path.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = util::ascii_lower(path.substr(dot + 1));
   static const std::pair<const char*, const char*> types[] = {
       {"png", "image/png"},   {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
       {"webp", "image/webp"}, {"bmp", "image/bmp"},   {"ico", "image/x-icon"}, {"avif", "image/avif"},

@@ -6,15 +6,16 @@
 namespace lanvora::framework {
 
 // The asset protocol serves local files to the pages at
-// "lanvora-asset://localhost/<percent-encoded absolute path>", only inside its scope: the folder
-// `lanvora/gameList/` of the program folder with everything below it, plus the paths picked in
-// the file chooser during this run (the active grant's run-time additions).
+// "lanvora-asset://localhost/<percent-encoded absolute path>", only inside its scope: the active
+// grant's asset patterns, plus the paths picked in the file chooser during this run (its run-time
+// additions). Without an active grant nothing is served.
 
 // The local path named by an address's path part as it arrives, still percent-encoded
 // ("/%2Fhome%2F..."). Nothing when it is malformed, not absolute or holds a NUL.
 std::optional<std::string> asset_path_from_url_path(std::string_view url_path);
 
 // Is the absolute `path` inside the scope, after resolving ".", ".." and symbolic links?
+// "$RESOURCE" in the patterns stands for `resource_dir`.
 bool asset_in_scope(const std::string& path, const std::string& resource_dir);
 
 // The content type of a local file for the extension (letter case ignored): images only, anything

@@ -3,16 +3,13 @@
 #include <vector>
 
 #include "framework/html_scan.h"
+#include "util/ascii.h"
 
 namespace lanvora::framework {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-  while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-  return s;
-}
+using util::ascii_lower;
+using util::trim;
 
 struct Directive {
   std::string name;  // lower case

@@ -1,15 +1,18 @@
 #include "framework/html_scan.h"
 
+#include "util/ascii.h"
+
 namespace lanvora::framework {
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+using util::ascii_lower;
+
+bool space(char c) { return util::kAsciiWhitespace.find(c) != std::string_view::npos; }
 
 bool iequal_at(std::string_view s, std::size_t at, std::string_view word) {
   if (s.size() - at < word.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k)
-    if (lower(s[at + k]) != lower(word[k])) return false;
+    if (ascii_lower(s[at + k]) != ascii_lower(word[k])) return false;
   return true;
 }
 
@@ -23,7 +26,7 @@ bool parse_attributes(std::string_view s, std::size_t& i, HtmlTag& tag) {
       return true;
     }
     std::string name;
-    while (i < s.size() && !space(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=') name += lower(s[i++]);
+    while (i < s.size() && !space(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=') name += ascii_lower(s[i++]);
     while (i < s.size() && space(s[i])) ++i;
     std::string value;
     if (i < s.size() && s[i] == '=') {
@@ -44,12 +47,6 @@ bool parse_attributes(std::string_view s, std::size_t& i, HtmlTag& tag) {
 }
 
 }  // namespace
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lower(c);
-  return out;
-}
 
 const std::string* HtmlTag::attribute(std::string_view name) const {
   for (const auto& [n, v] : attributes)

@@ -21,9 +21,6 @@ struct HtmlTag {
 // The first start tag named `name` (ASCII case ignored) at or after `from`, skipping comments.
 std::optional<HtmlTag> find_start_tag(std::string_view html, std::string_view name, std::size_t from = 0);
 
-// `s` with ASCII letters in lower case (tag, attribute and directive names, file extensions).
-std::string ascii_lower(std::string_view s);
-
 // Offset of the first "</name" (case ignored) at or after `from`; npos when there is none.
 std::size_t find_end_tag(std::string_view html, std::string_view name, std::size_t from);
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/netsh.h"
+#include "system/netsh.h"
 
 namespace lanvora::app {
 namespace {
@@ -12,62 +12,6 @@ using framework::acl::ArgRule;
 using framework::acl::Capability;
 using framework::acl::regex_escape;
 using framework::acl::ShellEntry;
-
-// Fixed text around the quoted path list of the shortcut-resolution script.
-constexpr std::string_view kScriptHead = "$s=New-Object -ComObject WScript.Shell;@(";
-constexpr std::string_view kScriptTail =
-    ")|ForEach-Object{$t='';try{$t=$s.CreateShortcut($_).TargetPath}catch{};"
-    "[pscustomobject]@{TargetPath=$t;LinkFile=$_}}|ConvertTo-Json";
-
-// PowerShell's single-quote characters: the apostrophe and U+2018 to U+201B (as UTF-8).
-constexpr std::string_view kQuotes[] = {"'", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9A", "\xE2\x80\x9B"};
-
-// Length of the quote character at `at`, 0 when there is none.
-std::size_t quote_at(std::string_view s, std::size_t at) {
-  for (auto q : kQuotes)
-    if (s.substr(at, q.size()) == q) return q.size();
-  return 0;
-}
-
-// The script's fixed text around a comma-separated list of single-quoted literals in which a quote
-// character only ever comes doubled. Mirrors how PowerShell reads such literals, so no part of a
-// path can end its literal early. A hand-written scan: a regular expression would need look-ahead.
-bool is_shortcut_script(std::string_view s) {
-  if (!s.starts_with(kScriptHead)) return false;
-  std::size_t i = kScriptHead.size();
-  for (;;) {
-    if (i >= s.size() || s[i] != '\'') return false;
-    ++i;
-    for (;;) {
-      if (i >= s.size()) return false;
-      const std::size_t q = quote_at(s, i);
-      if (q == 0) {
-        ++i;
-      } else if (const std::size_t q2 = quote_at(s, i + q)) {
-        i += q + q2;
-      } else if (s[i] == '\'') {
-        ++i;
-        break;
-      } else {
-        return false;
-      }
-    }
-    if (i < s.size() && s[i] == ',') {
-      ++i;
-      continue;
-    }
-    return s.substr(i) == kScriptTail;
-  }
-}
-
-// How the refusal texts describe that rule.
-std::string shortcut_script_description() {
-  std::string q = "(?:";
-  for (std::size_t i = 0; i < std::size(kQuotes); ++i) q += (i ? "|" : "") + std::string(kQuotes[i]);
-  q += ")";
-  const std::string lit = "'(?:" + q + q + "|(?!" + q + ").)*'";
-  return "^" + regex_escape(kScriptHead) + lit + "(?:," + lit + ")*" + regex_escape(kScriptTail) + "$";
-}
 
 ArgRule exactly(std::string_view word) { return {"^" + regex_escape(word) + "$"}; }
 
@@ -82,7 +26,6 @@ std::vector<std::string> operations() {
       {"app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version",
                "framework_version"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
-      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"menu", {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup",
                 "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
                 "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
@@ -105,9 +48,8 @@ std::vector<std::string> operations() {
       {"cli", {"cli_matches"}},
       {"clipboard", {"clear", "read_text", "write_text"}},
       {"dialog", {"ask", "confirm", "message", "open", "save"}},
-      {"fs", {"copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open", "read", "read_dir",
-              "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "remove", "rename",
-              "seek", "stat", "truncate", "unwatch", "watch", "write", "write_file", "write_text_file"}},
+      {"fs", {"copy_file", "exists", "lstat", "mkdir", "read_dir", "read_file", "read_text_file", "remove", "rename",
+              "stat", "truncate", "write_file", "write_text_file"}},
       {"log", {"log"}},
       {"shell", {"execute", "open", "spawn"}},
       {"window-state", {"filename", "restore_state", "save_window_state"}},
@@ -151,15 +93,11 @@ Capability build() {
        },
        {},
        [](const std::vector<std::string>& args, const std::function<void(platform::Captured)>& done) {
-         platform::run_netsh(args, done);
+         system::run_netsh(args, done);
        },
        true},
       {"ping", "ping", {{exactly("-n"), exactly("1"), {"^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$"}}}, {{"-n", "-c"}}, {},
        true},
-      {"powershell",
-       "",
-       {{{shortcut_script_description(), is_shortcut_script}}},
-       {}},
   };
 
   const std::string octet = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
@@ -173,6 +111,8 @@ Capability build() {
   };
 
   cap.fs.allow = {"$RESOURCE", "$RESOURCE/*", "$RESOURCE/**"};
+  // The game covers: the pages show them as images.
+  cap.assets = {"$RESOURCE/lanvora/gameList/**"};
   return cap;
 }
 

@@ -119,22 +119,17 @@ std::optional<std::optional<bool>> ArgReader::optional_bool(std::string_view key
   return std::optional<bool>(v->get<bool>());
 }
 
-std::optional<std::uint32_t> ArgReader::u32(std::string_view key) {
+template <typename Limit>
+std::optional<Limit> ArgReader::unsigned_value(std::string_view key, std::string_view name) {
   const auto* v = lookup(key, false);
   if (!v) return std::nullopt;
   std::string reason;
-  auto out = unsigned_in_range<std::uint32_t>(*v, &reason, "u32");
+  auto out = unsigned_in_range<Limit>(*v, &reason, name);
   if (!out) fail(key, reason);
   return out;
 }
 
-std::optional<std::uint64_t> ArgReader::u64(std::string_view key) {
-  const auto* v = lookup(key, false);
-  if (!v) return std::nullopt;
-  std::string reason;
-  auto out = unsigned_in_range<std::uint64_t>(*v, &reason, "u64");
-  if (!out) fail(key, reason);
-  return out;
-}
+std::optional<std::uint32_t> ArgReader::u32(std::string_view key) { return unsigned_value<std::uint32_t>(key, "u32"); }
+std::optional<std::uint64_t> ArgReader::u64(std::string_view key) { return unsigned_value<std::uint64_t>(key, "u64"); }
 
 }  // namespace lanvora::app

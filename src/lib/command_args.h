@@ -30,6 +30,9 @@ class ArgReader {
   // The value under `key`, or nothing (error set unless `optional` and absent).
   const nlohmann::json* lookup(std::string_view key, bool optional);
   void fail(std::string_view key, const std::string& reason);
+  // An unsigned number that fits `Limit`, named `name` in the error.
+  template <typename Limit>
+  std::optional<Limit> unsigned_value(std::string_view key, std::string_view name);
 
   const framework::CommandRequest& request_;
   std::string command_;

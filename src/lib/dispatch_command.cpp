@@ -68,9 +68,9 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
          return nullptr;
        }, "run_command")},
       {"stop_command", sync([](auto&, auto&, ArgReader& r) -> json {
-         auto id = r.u32("child_id");
-         if (!id) return nullptr;
-         core::stop_command(*id);
+         auto pid = r.u32("child_id");
+         if (!pid) return nullptr;
+         core::stop_command(*pid);
          return nullptr;
        }, "stop_command")},
       {"get_core_version", sync([](auto&, auto&, auto&) -> json { return core::get_core_version(); },

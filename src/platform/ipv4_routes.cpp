@@ -50,12 +50,9 @@ std::string copy_route(const std::string& message, std::initializer_list<std::ui
 }  // namespace
 
 std::optional<std::vector<Ipv4Route>> list_ipv4_routes(std::string* error) {
-  auto socket = RouteNetlink::open(error);
-  if (!socket) return std::nullopt;
   rtmsg request{};
   request.rtm_family = AF_INET;
-  auto answers = socket->dump(RTM_GETROUTE, RTM_NEWROUTE,
-                              std::string_view(reinterpret_cast<const char*>(&request), sizeof request), error);
+  auto answers = dump_netlink(RTM_GETROUTE, RTM_NEWROUTE, request, error);
   if (!answers) return std::nullopt;
   std::vector<Ipv4Route> out;
   for (auto& body : *answers) {

@@ -11,12 +11,9 @@
 namespace lanvora::platform {
 
 std::optional<std::vector<NetInterface>> list_net_interfaces(std::string* error) {
-  auto socket = RouteNetlink::open(error);
-  if (!socket) return std::nullopt;
   ifinfomsg request{};
   request.ifi_family = AF_UNSPEC;
-  auto answers = socket->dump(RTM_GETLINK, RTM_NEWLINK,
-                              std::string_view(reinterpret_cast<const char*>(&request), sizeof request), error);
+  auto answers = dump_netlink(RTM_GETLINK, RTM_NEWLINK, request, error);
   if (!answers) return std::nullopt;
   std::vector<NetInterface> out;
   for (const auto& body : *answers) {

@@ -58,28 +58,21 @@ void append_netlink_attr(std::string& body, std::uint16_t type, std::string_view
 }
 
 std::optional<RouteNetlink> RouteNetlink::open(std::string* error) {
-  const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-  if (fd < 0) {
+  util::UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  if (!fd.valid()) {
     if (error) *error = os_error_text(errno);
     return std::nullopt;
   }
   const int on = 1;
-  ::setsockopt(fd, SOL_NETLINK, NETLINK_EXT_ACK, &on, sizeof on);
-  ::setsockopt(fd, SOL_NETLINK, NETLINK_CAP_ACK, &on, sizeof on);
+  ::setsockopt(fd.get(), SOL_NETLINK, NETLINK_EXT_ACK, &on, sizeof on);
+  ::setsockopt(fd.get(), SOL_NETLINK, NETLINK_CAP_ACK, &on, sizeof on);
   sockaddr_nl local{};
   local.nl_family = AF_NETLINK;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0) {
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) < 0) {
     if (error) *error = os_error_text(errno);
-    ::close(fd);
     return std::nullopt;
   }
-  return RouteNetlink(fd);
-}
-
-RouteNetlink::RouteNetlink(RouteNetlink&& other) noexcept : fd_(other.fd_), seq_(other.seq_) { other.fd_ = -1; }
-
-RouteNetlink::~RouteNetlink() {
-  if (fd_ >= 0) ::close(fd_);
+  return RouteNetlink(std::move(fd));
 }
 
 bool RouteNetlink::send(std::uint16_t type, std::uint16_t flags, std::string_view body, std::uint32_t seq,
@@ -96,7 +89,7 @@ bool RouteNetlink::send(std::uint16_t type, std::uint16_t flags, std::string_vie
   kernel.nl_family = AF_NETLINK;
   for (;;) {
     const ssize_t n =
-        ::sendto(fd_, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+        ::sendto(fd_.get(), msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
     if (n >= 0) return true;
     if (errno == EINTR) continue;
     if (error) *error = os_error_text(errno);
@@ -111,7 +104,7 @@ std::optional<std::vector<std::string>> RouteNetlink::dump(std::uint16_t type, s
   std::vector<std::string> out;
   std::string buf(1 << 16, '\0');
   for (;;) {
-    const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+    const ssize_t n = ::recv(fd_.get(), buf.data(), buf.size(), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (error) *error = os_error_text(errno);
@@ -139,7 +132,7 @@ bool RouteNetlink::change(std::uint16_t type, std::uint16_t flags, std::string_v
   if (!send(type, static_cast<std::uint16_t>(flags | NLM_F_ACK), body, seq, error)) return false;
   std::string buf(1 << 16, '\0');
   for (;;) {
-    const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+    const ssize_t n = ::recv(fd_.get(), buf.data(), buf.size(), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (errno_out) *errno_out = errno;

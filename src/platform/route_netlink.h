@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/unique_fd.h"
+
 namespace lanvora::platform {
 
 // One attribute of a routing message: its type (without the nesting flags) and its payload.
@@ -23,9 +25,8 @@ class RouteNetlink {
  public:
   // Nothing, with the system's reason in *error, when no socket can be had.
   static std::optional<RouteNetlink> open(std::string* error);
-  RouteNetlink(RouteNetlink&& other) noexcept;
+  RouteNetlink(RouteNetlink&& other) noexcept = default;
   RouteNetlink& operator=(RouteNetlink&&) = delete;
-  ~RouteNetlink();
 
   // Every answer of a dump request of `type` whose body is `request` (a fixed header): the
   // bodies of the answer messages of that type.
@@ -37,11 +38,22 @@ class RouteNetlink {
               int* errno_out = nullptr);
 
  private:
-  explicit RouteNetlink(int fd) : fd_(fd) {}
+  explicit RouteNetlink(util::UniqueFd fd) : fd_(std::move(fd)) {}
   bool send(std::uint16_t type, std::uint16_t flags, std::string_view body, std::uint32_t seq, std::string* error);
 
-  int fd_ = -1;
+  util::UniqueFd fd_;
   std::uint32_t seq_ = 0;
 };
+
+// Every answer of a dump request of `type` on a channel of its own, with `request` (a fixed
+// header such as rtmsg or ifinfomsg) as the request's body.
+template <class Header>
+std::optional<std::vector<std::string>> dump_netlink(std::uint16_t type, std::uint16_t answer_type,
+                                                     const Header& request, std::string* error) {
+  auto socket = RouteNetlink::open(error);
+  if (!socket) return std::nullopt;
+  return socket->dump(type, answer_type, std::string_view(reinterpret_cast<const char*>(&request), sizeof request),
+                      error);
+}
 
 }  // namespace lanvora::platform

@@ -1,19 +1,18 @@
 // Download and installation of a core release zip, with the cache of downloaded zips.
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/app_log.h"
 #include "core/exe_paths.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
+#include "platform/files.h"
 #include "platform/path_constants.h"
 #include "services/http_client.h"
 #include "services/service_commands.h"
 #include "services/zip/extract_core_zip.h"
+#include "util/fd_io.h"
 
 namespace lanvora::services {
 namespace {
@@ -28,46 +27,6 @@ bool is_plain_file_name(const std::string& name) {
   }
   return true;
 }
-
-// Anything at the path counts, a dangling link included.
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Creates a folder and its missing parents; the system's description on failure.
-std::optional<std::string> create_folders(const std::string& path) {
-  for (std::size_t pos = 1; pos <= path.size(); ++pos) {
-    if (pos != path.size() && path[pos] != '/') continue;
-    const std::string part = path.substr(0, pos);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return platform::os_error_text(errno);
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return platform::os_error_text(errno);
-  if (!S_ISDIR(st.st_mode)) return platform::os_error_text(ENOTDIR);
-  return std::nullopt;
-}
-
-// Writes the whole piece, continuing short writes; the system's description on failure.
-std::optional<std::string> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return platform::os_error_text(errno);
-    }
-    if (n == 0) return platform::os_error_text(EIO);
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
-}
-
-struct FileCloser {
-  int fd = -1;
-  ~FileCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // File names whose download runs now. Two runs on one name would delete and rewrite each
 // other's download file, so a second one is refused.
@@ -103,13 +62,13 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
   const auto cache_folder = core::exe_dir_path(platform::kCacheFolderSuffix);
   if (!cache_folder) return "failed to get current exe path";
   const std::string cached_zip = *cache_folder + platform::kPathSeparator + file_name;
-  if (exists(cached_zip)) return extract_core_zip(cached_zip);
+  if (platform::path_exists(cached_zip)) return extract_core_zip(cached_zip);
 
   // The body's stages run inside the transfer's callbacks: the head is seen before any byte.
   std::optional<std::string> early_end;
   bool write_failed = false;
   std::string download_file;
-  FileCloser file;
+  util::UniqueFd file;
   std::uint64_t total = 0;
   http::StreamHandler handler{
       [&](const http::ResponseHead& head) {
@@ -123,23 +82,23 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
           early_end = "failed to get current exe path";
           return false;
         }
-        if (!exists(*product_folder)) {
-          if (auto err = create_folders(*product_folder)) {
+        if (!platform::path_exists(*product_folder)) {
+          if (auto err = platform::create_folders(*product_folder, 0755)) {
             early_end = "couldn't create " + *product_folder + ": " + *err;
             return false;
           }
         }
         download_file = *product_folder + platform::kPathSeparator + file_name;
         platform::console_line("download lanvora to " + download_file);
-        if (exists(download_file)) {
-          if (::unlink(download_file.c_str()) == 0) {
+        if (platform::path_exists(download_file)) {
+          if (platform::remove_file(download_file) == 0) {
             platform::console_line("删除上次下载的Zip文件成功");
           } else {
             app_error("删除上次下载Zip的文件失败");
           }
         }
-        file.fd = ::open(download_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (file.fd < 0) {
+        file = platform::create_file(download_file, 0644);
+        if (!file.valid()) {
           early_end = "couldn't create " + platform::os_error_text(errno);
           return false;
         }
@@ -152,9 +111,10 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
         return true;
       },
       [&](std::string_view chunk) {
-        if (auto err = write_all(file.fd, chunk)) {
-          app_error("error to write file: " + *err);
-          app.emit("download_core_progress_error", *err);
+        if (const int e = util::write_all(file.get(), chunk)) {
+          const std::string err = platform::os_error_text(e);
+          app_error("error to write file: " + err);
+          app.emit("download_core_progress_error", err);
           write_failed = true;
           return false;
         }
@@ -172,10 +132,10 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
 
   platform::console_line("下载完成");
   if (auto err = extract_core_zip(download_file)) return err;
-  if (!exists(*cache_folder)) {
-    if (auto err = create_folders(*cache_folder)) return "couldn't create " + *cache_folder + ": " + *err;
+  if (!platform::path_exists(*cache_folder)) {
+    if (auto err = platform::create_folders(*cache_folder, 0755)) return "couldn't create " + *cache_folder + ": " + *err;
   }
-  if (::rename(download_file.c_str(), cached_zip.c_str()) != 0) {
+  if (platform::rename_path(download_file, cached_zip) != 0) {
     app_error("保存zip文件失败");
   } else {
     platform::console_line("保存zip文件至lanvora/cache成功");

@@ -1,7 +1,6 @@
 #include "services/http_client.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -9,6 +8,7 @@
 #include <openssl/x509.h>
 
 #include "services/service_settings.h"
+#include "util/ascii.h"
 
 namespace lanvora::services::http {
 namespace {
@@ -22,18 +22,8 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string_view trim_ows(std::string_view s) {
-  auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-  return s;
-}
+// Optional white space around a header's name and value, with the line end.
+std::string_view trim_ows(std::string_view s) { return util::trim(s, " \t\r\n"); }
 
 bool is_redirect_status(long code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
@@ -43,7 +33,7 @@ bool is_web_scheme(std::string_view url) {
   auto colon = url.find(':');
   if (colon == std::string_view::npos) return false;
   auto scheme = url.substr(0, colon);
-  return iequals(scheme, "http") || iequals(scheme, "https");
+  return util::ascii_iequals(scheme, "http") || util::ascii_iequals(scheme, "https");
 }
 
 // The URL Standard's percent-encode sets beyond the C0 controls and every non-ASCII byte.
@@ -127,7 +117,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return n;
   Header h{std::string(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1)))};
-  if (iequals(h.name, "location") && !t.location) t.location = h.value;
+  if (util::ascii_iequals(h.name, "location") && !t.location) t.location = h.value;
   t.headers.push_back(std::move(h));
   return n;
 }
@@ -147,7 +137,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 std::optional<std::string> ResponseHead::header(std::string_view name) const {
   for (const auto& h : headers)
-    if (iequals(h.name, name)) return h.value;
+    if (util::ascii_iequals(h.name, name)) return h.value;
   return std::nullopt;
 }
 
@@ -174,8 +164,7 @@ std::string normalize_url(std::string_view in) {
     if (c != '\t' && c != '\n' && c != '\r') s += c;
   auto colon = s.find(':');
   if (colon == std::string::npos || !is_web_scheme(s)) return s;
-  std::string scheme = s.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string scheme = util::ascii_lower(std::string_view(s).substr(0, colon));
   std::size_t pos = colon + 1;
   while (pos < s.size() && (s[pos] == '/' || s[pos] == '\\')) ++pos;
   std::string_view rest = std::string_view(s).substr(pos);

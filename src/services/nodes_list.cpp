@@ -5,7 +5,7 @@
 #include "services/http_client.h"
 #include "services/service_commands.h"
 #include "services/service_settings.h"
-#include "services/text_encoding.h"
+#include "util/text_encoding.h"
 #include "services/user_agent.h"
 
 namespace lanvora::services {
@@ -46,7 +46,7 @@ std::string fetch_nodes_list(std::uint64_t page, std::uint64_t limit) {
               failure->description);
     return kNodesErrorMarker + failure->description;
   }
-  return decode_text(body, body_encoding(content_type));
+  return util::decode_text(body, util::body_encoding(content_type));
 }
 
 }  // namespace lanvora::services

@@ -1,7 +1,5 @@
 #include "system/autostart.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <future>
 #include <system_error>
@@ -11,6 +9,7 @@
 #include "core/exe_paths.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
+#include "platform/files.h"
 #include "system/system_commands.h"
 
 namespace lanvora::system {
@@ -28,12 +27,11 @@ std::string exe_path_error() {
 // The system marks the path of an executable that was removed or replaced while it ran with
 // " (deleted)"; an entry naming it would start nothing. A file that really has such a name is fine.
 bool names_a_deleted_file(const std::string& path) {
-  struct stat st;
-  return path.ends_with(" (deleted)") && ::stat(path.c_str(), &st) != 0;
+  return path.ends_with(" (deleted)") && !platform::path_resolves(path);
 }
 
-std::optional<std::string> enable_task(platform::AutostartConnection& service) {
-  platform::AutostartDefinition definition;
+std::optional<std::string> enable_task(AutostartConnection& service) {
+  AutostartDefinition definition;
   definition.description = "LanvoraGame auto start task";
   definition.author = "LanvoraGame";
   definition.logon_triggers = {true};
@@ -48,7 +46,7 @@ std::optional<std::string> enable_task(platform::AutostartConnection& service) {
   return service.register_task(kAutostartTaskFolder, kAutostartTaskName, definition);
 }
 
-std::optional<std::string> disable_task(platform::AutostartConnection& service) {
+std::optional<std::string> disable_task(AutostartConnection& service) {
   if (auto error = service.open_folder(kAutostartTaskFolder)) return error;
   if (auto error = service.delete_task(kAutostartTaskFolder, kAutostartTaskName)) return error;
   console_line("Task AutoStart Task deleted successfully.");
@@ -75,7 +73,7 @@ void autostart_worker_thread(AutostartWorkerCaptures captures) {
 
 }  // namespace
 
-std::optional<std::string> prepare_task_folder(platform::AutostartConnection& service,
+std::optional<std::string> prepare_task_folder(AutostartConnection& service,
                                                const std::string& folder_path, const std::string& task_name) {
   if (auto error = service.open_root_folder()) return error;
   if (service.open_folder(folder_path)) {
@@ -101,7 +99,7 @@ std::optional<std::string> prepare_task_folder(platform::AutostartConnection& se
 
 std::optional<std::string> set_autostart_task(bool enabled) {
   std::string error;
-  auto service = platform::autostart_store().connect(&error);
+  auto service = autostart_store().connect(&error);
   if (!service) return error;
   return enabled ? enable_task(*service) : disable_task(*service);
 }
@@ -121,7 +119,7 @@ void spawn_autostart(bool enabled) {
 
 bool autostart_is_enabled() {
   std::string error;
-  auto service = platform::autostart_store().connect(&error);
+  auto service = autostart_store().connect(&error);
   if (!service) return false;
   if (service->open_folder(kAutostartTaskFolder)) return false;
   std::vector<bool> triggers;

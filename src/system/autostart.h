@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/autostart_store.h"
+#include "system/autostart_store.h"
 
 namespace lanvora::system {
 
@@ -17,7 +17,7 @@ std::optional<std::string> set_autostart_task(bool enabled);
 
 // Makes sure the task folder exists and holds no task of the given name, reporting each step on
 // the console. Answers the error that leaves no folder to register in.
-std::optional<std::string> prepare_task_folder(platform::AutostartConnection& service,
+std::optional<std::string> prepare_task_folder(AutostartConnection& service,
                                                const std::string& folder_path, const std::string& task_name);
 
 }  // namespace lanvora::system

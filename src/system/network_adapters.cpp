@@ -1,6 +1,6 @@
 #include "core/app_log.h"
 #include "platform/adapter_list.h"
-#include "platform/utf8.h"
+#include "util/utf8.h"
 #include "system/system_commands.h"
 
 namespace lanvora::system {
@@ -16,8 +16,8 @@ std::vector<AdapterEntry> get_network_adapter_guids() {
     // The interface receives JSON, which carries UTF-8 text only. A name that is not text could
     // not be handed back to bind to, so its adapter is left out; a description is only shown,
     // so a faulty one is mended.
-    if (!platform::is_valid_utf8(adapter.name)) continue;
-    entries.push_back({adapter.name, platform::from_utf8_lossy(adapter.description)});
+    if (!util::is_valid_utf8(adapter.name)) continue;
+    entries.push_back({adapter.name, util::from_utf8_lossy(adapter.description)});
   }
   return entries;
 }

@@ -25,6 +25,7 @@
 #include "platform/exe_path.h"
 #include "platform/process.h"
 #include "platform/process_test_support.h"
+#include "support/exe_path_override.h"
 
 namespace lanvora::core::testing {
 

@@ -98,10 +98,6 @@ TEST_F(ProgramFolder, ShellArgumentRules) {
   const std::string lanvora = res_ + "/lanvora";
   const std::string explorer_rule = "^" + regex_escape(res_) + "/lanvora(/(cache|config|config/\\.admin|gameList|logs))?/?$";
   const std::string address_rule = "^[A-Za-z0-9.:%_][A-Za-z0-9.:%_-]*$";
-  const std::string script = "$s=New-Object -ComObject WScript.Shell;@('C:\\a b\\x''s $(calc) [1].lnk',"
-                             "'D:\\\xE2\x80\x98\xE2\x80\x98q\xE2\x80\x98\xE2\x80\x98.exe')|ForEach-Object{$t='';"
-                             "try{$t=$s.CreateShortcut($_).TargetPath}catch{};"
-                             "[pscustomobject]@{TargetPath=$t;LinkFile=$_}}|ConvertTo-Json";
   struct Case {
     ShellKind kind;
     std::string name;
@@ -132,10 +128,7 @@ TEST_F(ProgramFolder, ShellArgumentRules) {
       {ShellKind::Execute, "ping", {"-n", "1", "-f"}, "Scoped command argument at position 2 was found, but failed regex validation " + address_rule},
       {ShellKind::Execute, "ping", {"-n", "1", "a;reboot"}, "Scoped command argument at position 2 was found, but failed regex validation " + address_rule},
       {ShellKind::Execute, "ping", {"-n", "5", "10.0.0.1"}, "Scoped command argument at position 1 was found, but failed regex validation ^1$"},
-      {ShellKind::Execute, "powershell", {script}, "", "", {script}},
-      {ShellKind::Execute, "powershell", {script + ";calc"}, "?"},
-      {ShellKind::Execute, "powershell", {"$s=New-Object -ComObject WScript.Shell;@('a'b')|ForEach-Object{$t='';try{$t=$s.CreateShortcut($_).TargetPath}catch{};[pscustomobject]@{TargetPath=$t;LinkFile=$_}}|ConvertTo-Json"}, "?"},
-      {ShellKind::Execute, "powershell", {"$s=New-Object -ComObject WScript.Shell;@('a\xE2\x80\x99" "b')|ForEach-Object{$t='';try{$t=$s.CreateShortcut($_).TargetPath}catch{};[pscustomobject]@{TargetPath=$t;LinkFile=$_}}|ConvertTo-Json"}, "?"},
+      {ShellKind::Execute, "powershell", {"-c", "x"}, "Scoped command powershell not found"},
       {ShellKind::Execute, "ls", {"-la"}, "Scoped command ls not found"},
       {ShellKind::Execute, "ForceBindIP", {"10.126.126.2", "C:\\Games\\game.exe"}, "Scoped command ForceBindIP not found"},
       {ShellKind::Spawn, "ping", {"-n", "1", "10.0.0.1"}, "Scoped command ping not found"},
@@ -167,11 +160,6 @@ TEST_F(ProgramFolder, ShellArgumentRules) {
 
 TEST_F(ProgramFolder, LongArgumentsAreCheckedWithoutDeepRecursion) {
   auto a = install();
-  std::string script = "$s=New-Object -ComObject WScript.Shell;@(";
-  for (int i = 0; i < 3000; ++i) script += (i ? ",'" : "'") + std::string("C:\\Users\\x\\Desktop\\Game ''") + std::to_string(i) + ".lnk'";
-  script += ")|ForEach-Object{$t='';try{$t=$s.CreateShortcut($_).TargetPath}catch{};"
-            "[pscustomobject]@{TargetPath=$t;LinkFile=$_}}|ConvertTo-Json";
-  EXPECT_EQ(a->check_shell(ShellKind::Execute, "powershell", {script}).index(), 0u);
   const json netsh = {"interface", "ipv4", "set", "interface", std::string(1 << 20, 'n'), "metric=", "1"};
   EXPECT_EQ(a->check_shell(ShellKind::Execute, "netsh", netsh).index(), 0u);
   EXPECT_EQ(a->check_shell(ShellKind::Execute, "ping", {"-n", "1", std::string(1 << 20, 'a') + ";"}).index(), 1u);

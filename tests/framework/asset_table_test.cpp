@@ -13,18 +13,14 @@
 
 #include "framework/embedded_assets.h"
 #include "phf_builder.h"
+#include "support/file_io.h"
 
 namespace fs = std::filesystem;
 using namespace lanvora::framework;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using lanvora::testing::read_file;
 
 // Every file of the fixture folder, by URL path.
 std::map<std::string, std::string> fixture_files() {

@@ -19,23 +19,17 @@
 #include "framework/qt/app_impl.h"
 #include "framework/qt/operations.h"
 #include "framework/window_state.h"
+#include "qt_test_support.h"
 
 namespace lanvora::framework {
 namespace {
 
-struct Answer {
-  bool ok = false;
-  nlohmann::json value;
-};
+using testing::Answer;
 
 class MalformedCalls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "malformed_calls";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);  // kept to the end of the process, as Qt wants
+    testing::start_qt_application();
   }
 
   void SetUp() override {

@@ -18,14 +18,12 @@
 #include "framework/qt/app_impl.h"
 #include "framework/qt/operations.h"
 #include "framework/qt/page_events.h"
+#include "qt_test_support.h"
 
 namespace lanvora::framework {
 namespace {
 
-struct Answer {
-  bool ok = false;
-  nlohmann::json value;
-};
+using testing::Answer;
 
 struct Sent {
   std::string label, event;
@@ -35,12 +33,7 @@ struct Sent {
 class QtOps : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "qt_ops_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: destroying it during exit races Qt's own clean-up.
-    if (!qApp) new QApplication(argc, argv);
+    testing::start_qt_application();
   }
 
   void SetUp() override {

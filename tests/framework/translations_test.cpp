@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "framework/qt/translations.h"
+#include "qt_test_support.h"
 
 namespace lanvora::framework {
 namespace {
 
 TEST(ToolkitTranslations, FileDialogButtonsReadChinese) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "translations_test";
-  static char* argv[] = {name, nullptr};
-  if (!qApp) new QApplication(argc, argv);
+  testing::start_qt_application();
   load_toolkit_translations(*qApp);
 
   QFileDialog dialog;

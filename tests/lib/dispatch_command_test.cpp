@@ -6,6 +6,7 @@
 #include "lib/command_args.h"
 #include "lib/dispatch_command.h"
 #include "platform/exe_path.h"
+#include "support/exe_path_override.h"
 
 namespace lanvora::app {
 namespace {

@@ -8,6 +8,7 @@
 #include "framework/log.h"
 #include "lib/setup_app.h"
 #include "platform/exe_path.h"
+#include "support/exe_path_override.h"
 
 namespace lanvora::app {
 namespace {

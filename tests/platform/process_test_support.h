@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/file_io.h"
+
 namespace lanvora::testing {
 
 constexpr auto kPatience = std::chrono::seconds(30);
@@ -22,13 +24,6 @@ inline bool eventually(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // State letter and parent of a process from /proc; state 0 when there is no such process.

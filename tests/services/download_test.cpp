@@ -17,6 +17,7 @@
 #include "loopback_server.h"
 #include "platform/exe_path.h"
 #include "services/service_commands.h"
+#include "support/exe_path_override.h"
 
 namespace lanvora::services {
 namespace {

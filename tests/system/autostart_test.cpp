@@ -5,18 +5,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/autostart_store.h"
+#include "memory_autostart_store.h"
+#include "system/autostart_store.h"
 #include "platform/exe_path.h"
 #include "system/autostart.h"
 #include "system/system_commands.h"
 #include "test_support.h"
+#include "support/exe_path_override.h"
 
 namespace lanvora::system {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::MemoryAutostartStore;
-using Call = platform::MemoryAutostartStore::Call;
+using test::MemoryAutostartStore;
+using Call = test::MemoryAutostartStore::Call;
 using test::RecordCapture;
 using test::TempDir;
 using ::testing::ElementsAre;
@@ -260,14 +262,14 @@ TEST_F(XdgAutostart, ExecutablePathFailuresLeaveNoEntry) {
 class MemoryAutostart : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::override_autostart_store_for_tests(&store_);
+    override_autostart_store_for_tests(&store_);
     platform::override_exe_path_for_tests("/opt/lanvora/lanvora-game");
   }
   void TearDown() override {
-    platform::override_autostart_store_for_tests(nullptr);
+    override_autostart_store_for_tests(nullptr);
     platform::override_exe_path_for_tests(std::nullopt);
   }
-  platform::AutostartDefinition other_task() const { return {"other", "someone", "/bin/true", {}, "", {true}}; }
+  AutostartDefinition other_task() const { return {"other", "someone", "/bin/true", {}, "", {true}}; }
   bool has_task(const std::string& name) const {
     auto f = store_.folders.find(kAutostartTaskFolder);
     return f != store_.folders.end() && f->second.count(name);

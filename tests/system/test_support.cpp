@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "support/file_io.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -86,17 +87,9 @@ std::vector<std::string> RecordCapture::messages() {
   return messages_;
 }
 
-std::string read_text_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string read_text_file(const std::string& path) { return lanvora::testing::read_file(path); }
 
-void write_text_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+void write_text_file(const std::string& path, const std::string& text) { lanvora::testing::write_file(path, text); }
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

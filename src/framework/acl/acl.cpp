@@ -103,7 +103,7 @@ FormResult check_form(const ArgForm& form, const std::vector<std::string>& args,
       return {false, i,
               "Scoped command argument at position " + std::to_string(i) + " must match regex validation " + rule +
                   " but it was not found"};
-    if (!(form[i].test ? form[i].test(args[i]) : full_match(rule, args[i])))
+    if (!full_match(rule, args[i]))
       return {false, i,
               "Scoped command argument at position " + std::to_string(i) + " was found, but failed regex validation " +
                   rule};

@@ -17,11 +17,9 @@
 namespace lanvora::framework::acl {
 
 // One argument position of a shell entry: a POSIX extended regular expression that the whole
-// argument must match. "$RESOURCE" in it stands for the program folder (inserted escaped). A rule
-// that no regular expression can state has a `test` of its own; `pattern` then only describes it.
+// argument must match. "$RESOURCE" in it stands for the program folder (inserted escaped).
 struct ArgRule {
   std::string pattern;
-  std::function<bool(std::string_view)> test = {};
 };
 using ArgForm = std::vector<ArgRule>;
 
@@ -59,6 +57,7 @@ struct Capability {
   std::vector<ShellEntry> execute;   // scope of shell:execute
   std::vector<ShellEntry> spawn;     // scope of shell:spawn
   PathScope fs;                      // scope of every file-system operation
+  std::vector<std::string> assets;   // path patterns of the files the asset protocol serves
 };
 
 enum class ShellKind { Execute, Spawn };

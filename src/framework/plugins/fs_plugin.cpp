@@ -13,7 +13,9 @@
 #include "framework/plugins/plugin_util.h"
 #include "framework/worker_pool.h"
 #include "platform/exe_path.h"
-#include "platform/utf8.h"
+#include "util/fd_io.h"
+#include "util/unique_fd.h"
+#include "util/utf8.h"
 
 namespace lanvora::framework::plugins {
 namespace {
@@ -48,22 +50,10 @@ std::string path_of(const PluginCall& call, const PluginEnv& env, std::string_vi
 }
 
 std::string read_all(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Failure{"failed to open file " + path + ": " + os_error(errno)};
+  util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) throw Failure{"failed to open file " + path + ": " + os_error(errno)};
   std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      throw Failure{"failed to read file " + path + ": " + os_error(e)};
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (const int e = util::read_all(fd.get(), data)) throw Failure{"failed to read file " + path + ": " + os_error(e)};
   return data;
 }
 
@@ -95,31 +85,14 @@ int open_page_file(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
-// Writes all of `data`; 0, or the error that stopped it.
-int write_fd(int fd, std::string_view data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 void write_all(const std::string& path, std::string_view data, const json& args) {
   int flags = bool_arg(args, "append", false) ? O_APPEND : O_TRUNC;
   if (bool_arg(args, "create", true)) flags |= O_CREAT;
   if (bool_arg(args, "createNew", false)) flags |= O_CREAT | O_EXCL;
-  const int fd = open_page_file(path, flags, mode_arg(args, 0666));
-  if (fd < 0) throw Failure{"failed to open file " + path + ": " + os_error(errno)};
-  if (const int e = write_fd(fd, data); e != 0) {
-    ::close(fd);
-    throw Failure{"failed to write file " + path + ": " + os_error(e)};
-  }
-  if (::close(fd) != 0) throw Failure{"failed to write file " + path + ": " + os_error(errno)};
+  util::UniqueFd fd(open_page_file(path, flags, mode_arg(args, 0666)));
+  if (!fd.valid()) throw Failure{"failed to open file " + path + ": " + os_error(errno)};
+  if (const int e = util::write_all(fd.get(), data); e != 0) throw Failure{"failed to write file " + path + ": " + os_error(e)};
+  if (!fd.close()) throw Failure{"failed to write file " + path + ": " + os_error(errno)};
 }
 
 // Copies a regular file over or into `to` as a page's write: the copy keeps the source's read and
@@ -127,30 +100,23 @@ void write_all(const std::string& path, std::string_view data, const json& args)
 // 0, or the error that stopped the copy.
 int copy_page_file(const std::string& from, const std::string& to) {
   // Not blocking: a named pipe is refused below rather than waited on.
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return errno;
-  int out = -1;
-  auto fail = [&](int e) {
-    ::close(in);
-    if (out >= 0) ::close(out);
-    return e;
-  };
+  util::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in.valid()) return errno;
   struct stat src {}, dst {};
-  if (::fstat(in, &src) != 0) return fail(errno);
-  if (!S_ISREG(src.st_mode)) return fail(S_ISDIR(src.st_mode) ? EISDIR : EINVAL);
-  if (::stat(to.c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return fail(EEXIST);
-  out = open_page_file(to, O_CREAT | O_TRUNC, src.st_mode & 0777);
-  if (out < 0 || ::fchmod(out, src.st_mode & kPageFileBits) != 0) return fail(errno);
+  if (::fstat(in.get(), &src) != 0) return errno;
+  if (!S_ISREG(src.st_mode)) return S_ISDIR(src.st_mode) ? EISDIR : EINVAL;
+  if (::stat(to.c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return EEXIST;
+  util::UniqueFd out(open_page_file(to, O_CREAT | O_TRUNC, src.st_mode & 0777));
+  if (!out.valid() || ::fchmod(out.get(), src.st_mode & kPageFileBits) != 0) return errno;
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
+    const ssize_t n = util::read_some(in.get(), buf, sizeof buf);
+    if (n < 0) return errno;
     if (n == 0) break;
-    if (const int e = write_fd(out, std::string_view(buf, static_cast<std::size_t>(n))); e != 0) return fail(e);
+    if (const int e = util::write_all(out.get(), buf, static_cast<std::size_t>(n)); e != 0) return e;
   }
-  ::close(in);
-  return ::close(out) == 0 ? 0 : errno;
+  in.close();
+  return out.close() ? 0 : errno;
 }
 
 double millis(const struct timespec& ts) {
@@ -215,7 +181,7 @@ json op_read_file(const PluginCall& call, const PluginEnv& env) {
 }
 
 json op_read_text_file(const PluginCall& call, const PluginEnv& env) {
-  return platform::from_utf8_lossy(read_all(path_of(call, env, "read_text_file")));
+  return util::from_utf8_lossy(read_all(path_of(call, env, "read_text_file")));
 }
 
 json op_read_dir(const PluginCall& call, const PluginEnv& env) {
@@ -230,7 +196,7 @@ json op_read_dir(const PluginCall& call, const PluginEnv& env) {
     std::error_code e1, e2, e3;
     const bool link = e.is_symlink(e1);
     const std::string name = e.path().filename().string();
-    entries.emplace_back(name, json{{"name", platform::from_utf8_lossy(name)},
+    entries.emplace_back(name, json{{"name", util::from_utf8_lossy(name)},
                                     {"isDirectory", e.is_directory(e2)},
                                     {"isFile", e.is_regular_file(e3)},
                                     {"isSymlink", link}});

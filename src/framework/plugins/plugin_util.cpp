@@ -1,24 +1,13 @@
 #include "framework/plugins/plugin_util.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/user_dirs.h"
-#include "platform/utf8.h"
+#include "util/text_encoding.h"
 
 namespace lanvora::framework::plugins {
-namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::string> base_directory(std::string_view name, const PluginEnv& env) {
   if (name == "resource") return env.resource_dir;
@@ -71,34 +60,10 @@ std::variant<std::string, std::string> call_path(const nlohmann::json& args, std
 }
 
 std::optional<std::string> decode_text(std::string_view bytes, std::string_view encoding) {
-  std::string label = lower(encoding);
-  if (label.empty() || label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8")
-    return platform::from_utf8_lossy(bytes);
-  // The Chinese labels name one decoder (GBK), as web pages know them.
-  if (label == "gb2312" || label == "gbk" || label == "x-gbk" || label == "chinese" || label == "csgb2312" ||
-      label == "iso-ir-58" || label == "gb_2312" || label == "gb_2312-80")
-    label = "gbk";
-  iconv_t cd = ::iconv_open("UTF-8", label.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size();
-  while (in_left > 0) {
-    char* o = buf;
-    std::size_t o_left = sizeof buf;
-    const std::size_t r = ::iconv(cd, &in, &in_left, &o, &o_left);
-    out.append(buf, static_cast<std::size_t>(o - buf));
-    if (r != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    // An invalid or cut-off sequence: one replacement character, then go on after the byte.
-    platform::append_utf8(out, platform::kReplacementCharacter);
-    ++in;
-    --in_left;
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  ::iconv_close(cd);
-  return out;
+  if (encoding.empty()) return util::decode_text(bytes, util::TextEncoding::Utf8);
+  const auto known = util::encoding_for_label(encoding);
+  if (!known) return std::nullopt;
+  return util::decode_text(bytes, *known);
 }
 
 }  // namespace lanvora::framework::plugins

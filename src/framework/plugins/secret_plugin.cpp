@@ -11,6 +11,8 @@
 #include "framework/plugins/plugin_util.h"
 #include "framework/worker_pool.h"
 #include "platform/exe_path.h"
+#include "util/fd_io.h"
+#include "util/unique_fd.h"
 
 namespace lanvora::framework::plugins {
 namespace {
@@ -18,24 +20,23 @@ namespace {
 constexpr const char* kKeyFile = "secret.key";
 
 bool read_key(const std::string& path, SecretKey* key, bool* damaged, int* err) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
+  util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) {
     *err = errno;
     *damaged = errno == ELOOP;  // a link in its place is not ours to follow
     return false;
   }
   // Keep the file the user's own even if its mode was widened.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+  if (::fstat(fd.get(), &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd.get(), 0600);
   std::uint8_t buf[sizeof(SecretKey) + 1];
   std::size_t got = 0;
   while (got < sizeof buf) {
-    ssize_t n = ::read(fd, buf + got, sizeof buf - got);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = util::read_some(fd.get(), buf + got, sizeof buf - got);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  fd.close();
   if (got != key->size()) {
     *damaged = true;
     return false;
@@ -82,15 +83,15 @@ std::optional<SecretKey> load_or_create_key(const std::string& folder, std::stri
   // Written whole to a private file first, so that no reader ever sees a partial key.
   const std::string tmp = path + ".tmp-" + std::to_string(::getpid());
   ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
+  util::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.valid()) {
     *error = "failed to create " + tmp + ": " + platform::os_error_text(errno);
     return std::nullopt;
   }
-  const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-  const int werr = errno;
-  ::close(fd);
-  if (!written) {
+  int werr = util::write_all(fd.get(), key.data(), key.size());
+  if (werr == 0 && ::fsync(fd.get()) != 0) werr = errno;
+  fd.close();
+  if (werr != 0) {
     ::unlink(tmp.c_str());
     *error = "failed to write " + tmp + ": " + platform::os_error_text(werr);
     return std::nullopt;

@@ -14,6 +14,8 @@
 #include "platform/process.h"
 #include "platform/process_async.h"
 #include "platform/process_capture.h"
+#include "util/fd_io.h"
+#include "util/line_splitter.h"
 
 namespace lanvora::framework::plugins {
 namespace {
@@ -70,21 +72,15 @@ std::variant<Checked, std::string> check(acl::ShellKind kind, const PluginCall& 
 
 // Reads a stream to its end, handing over each line without its line end.
 void pump_lines(int fd, const std::function<void(std::string)>& on_line) {
-  std::string pending;
+  util::LineSplitter lines;
+  auto hand_over = [&](std::string_view line, bool) { on_line(std::string(line)); };
   char buf[8192];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = util::read_some(fd, buf, sizeof buf);
     if (n <= 0) break;
-    pending.append(buf, static_cast<std::size_t>(n));
-    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, nl);
-      pending.erase(0, nl + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      on_line(std::move(line));
-    }
+    lines.feed(std::string_view(buf, static_cast<std::size_t>(n)), hand_over);
   }
-  if (!pending.empty()) on_line(std::move(pending));
+  lines.finish(hand_over);
 }
 
 json execute_answer(const platform::Captured& captured, const std::string& encoding) {

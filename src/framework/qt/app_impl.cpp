@@ -148,36 +148,42 @@ std::optional<std::string> AppImpl::create_window(const WindowConfig& given) {
   return std::nullopt;
 }
 
-bool AppImpl::show_window(const std::string& label) {
-  auto* w = find(label);
+namespace {
+
+// Does `act` to the window; false when there is none.
+template <class Act>
+bool act_on(WebWindow* w, Act&& act) {
   if (!w) return false;
-  w->show();
-  w->remember_background();
+  act(*w);
   return true;
+}
+
+}  // namespace
+
+bool AppImpl::show_window(const std::string& label) {
+  return act_on(find(label), [](WebWindow& w) {
+    w.show();
+    w.remember_background();
+  });
 }
 
 bool AppImpl::unminimize_window(const std::string& label) {
-  auto* w = find(label);
-  if (!w) return false;
-  w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-  return true;
+  return act_on(find(label), [](WebWindow& w) { w.setWindowState(w.windowState() & ~Qt::WindowMinimized); });
 }
 
 bool AppImpl::focus_window(const std::string& label) {
-  auto* w = find(label);
-  if (!w) return false;
-  w->raise();
-  w->activateWindow();
-  if (w->windowHandle()) w->windowHandle()->requestActivate();
-  return true;
+  return act_on(find(label), [](WebWindow& w) {
+    w.raise();
+    w.activateWindow();
+    if (w.windowHandle()) w.windowHandle()->requestActivate();
+  });
 }
 
 bool AppImpl::hide_window(const std::string& label) {
-  auto* w = find(label);
-  if (!w) return false;
-  w->remember_background();
-  w->hide();
-  return true;
+  return act_on(find(label), [](WebWindow& w) {
+    w.remember_background();
+    w.hide();
+  });
 }
 
 std::optional<bool> AppImpl::is_window_visible(const std::string& label) const {
@@ -187,18 +193,14 @@ std::optional<bool> AppImpl::is_window_visible(const std::string& label) const {
 }
 
 bool AppImpl::close_window(const std::string& label) {
-  auto* w = find(label);
-  if (!w) return false;
-  w->close();
-  return true;
+  return act_on(find(label), [](WebWindow& w) { w.close(); });
 }
 
 bool AppImpl::destroy_window(const std::string& label) {
-  auto* w = find(label);
-  if (!w) return false;
-  destroying_.insert(label);
-  w->close();
-  return true;
+  return act_on(find(label), [&](WebWindow& w) {
+    destroying_.insert(label);
+    w.close();
+  });
 }
 
 std::optional<std::pair<double, double>> AppImpl::window_size(const std::string& label) const {

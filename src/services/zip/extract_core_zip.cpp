@@ -16,6 +16,8 @@
 #include "services/zip/unpack_folder.h"
 #include "services/zip/zip_archive.h"
 #include "services/zip/zip_names.h"
+#include "util/fd_io.h"
+#include "util/unique_fd.h"
 
 namespace lanvora::services {
 namespace {
@@ -29,39 +31,6 @@ constexpr mode_t kDefaultMode = 0644;
 constexpr std::uint64_t kMaxDeclaredTotal = std::uint64_t{1} << 30;
 
 std::string last_os_error() { return platform::os_error_text(errno); }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { close(); }
-  int get() const { return fd_; }
-  // Closes now; answers whether the close reported no error.
-  bool close() {
-    if (fd_ < 0) return true;
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0;
-  }
-
- private:
-  int fd_;
-};
-
-std::optional<std::string> write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_os_error();
-    }
-    if (n == 0) return platform::os_error_text(EIO);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
 
 std::string_view base_name(std::string_view path) {
   auto slash = path.find_last_of('/');
@@ -95,7 +64,7 @@ std::uint64_t declared_total(const zip::ZipArchive& archive) {
 // and a link standing at the target is replaced, never written through.
 std::optional<std::string> unpack(zip::EntryReader& data, const zip::ZipEntry& entry, zip::UnpackFolder& unpack_folder,
                                   const std::string& name, const std::string& out_path, std::vector<std::uint8_t>& buffer) {
-  FileDescriptor fd(unpack_folder.create_file(name, file_mode(entry, name)));
+  util::UniqueFd fd(unpack_folder.create_file(name, file_mode(entry, name)));
   if (fd.get() < 0) return "couldn't create " + out_path + ": " + last_os_error();
   for (;;) {
     std::size_t n;
@@ -105,7 +74,8 @@ std::optional<std::string> unpack(zip::EntryReader& data, const zip::ZipEntry& e
       return "failed to extract " + entry.name + ": " + e.what();
     }
     if (n == 0) break;
-    if (auto error = write_all(fd.get(), buffer.data(), n)) return "failed to write " + out_path + ": " + *error;
+    if (const int e = util::write_all(fd.get(), buffer.data(), n))
+      return "failed to write " + out_path + ": " + platform::os_error_text(e);
   }
   if (!fd.close()) return "failed to write " + out_path + ": " + last_os_error();
   return std::nullopt;
@@ -115,7 +85,7 @@ std::optional<std::string> unpack(zip::EntryReader& data, const zip::ZipEntry& e
 
 std::optional<std::string> extract_core_zip(const std::string& zip_path) {
   auto cannot_open = [&](const std::string& why) { return "couldn't open " + zip_path + ": " + why; };
-  FileDescriptor archive_fd(::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC));
+  util::UniqueFd archive_fd(::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (archive_fd.get() < 0) return cannot_open(last_os_error());
   struct stat st {};
   if (::fstat(archive_fd.get(), &st) != 0) return cannot_open(last_os_error());

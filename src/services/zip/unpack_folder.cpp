@@ -14,6 +14,7 @@
 
 #include "platform/exe_path.h"
 #include "platform/path_constants.h"
+#include "util/unique_fd.h"
 
 namespace lanvora::services::zip {
 namespace {
@@ -23,11 +24,6 @@ namespace {
 constexpr std::string_view kPrefix = ".lanvora-unpack-";
 
 enum class Placed { New, Exchanged, Backed };
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
 
 void remove_tree(const std::string& path) {
   std::error_code ignored;
@@ -53,20 +49,19 @@ std::vector<std::string> names_with_prefix(int folder_fd) {
 
 void remove_stale(int folder_fd, const std::string& folder) {
   for (const auto& name : names_with_prefix(folder_fd)) {
-    int fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    util::UniqueFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
       if (errno == ELOOP) ::unlinkat(folder_fd, name.c_str(), 0);
       continue;
     }
     struct stat st {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) {
         remove_tree(folder + platform::kPathSeparator + name);
       } else {
         ::unlinkat(folder_fd, name.c_str(), 0);
       }
     }
-    ::close(fd);
   }
 }
 
@@ -81,33 +76,31 @@ struct UnpackFolder::State {
 
   ~State() {
     if (!path.empty()) remove_tree(path);
-    close_fd(own_fd);
-    close_fd(folder_fd);
   }
 
   // Renames one file into place, keeping what it replaces where `undo` finds it; errno on failure.
   std::optional<Placed> place(const Pending& p) {
     if (p.replaces) start_writeback(p.temp);
-    if (::renameat2(own_fd, p.temp.c_str(), folder_fd, p.name.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::renameat2(own_fd.get(), p.temp.c_str(), folder_fd.get(), p.name.c_str(), RENAME_EXCHANGE) == 0) {
       struct stat st {};
-      if (::fstatat(own_fd, p.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-        ::renameat2(own_fd, p.temp.c_str(), folder_fd, p.name.c_str(), RENAME_EXCHANGE);
+      if (::fstatat(own_fd.get(), p.temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        ::renameat2(own_fd.get(), p.temp.c_str(), folder_fd.get(), p.name.c_str(), RENAME_EXCHANGE);
         errno = EISDIR;
         return std::nullopt;
       }
       return Placed::Exchanged;
     }
     if (errno == ENOENT) {
-      if (::renameat2(own_fd, p.temp.c_str(), folder_fd, p.name.c_str(), RENAME_NOREPLACE) == 0) return Placed::New;
+      if (::renameat2(own_fd.get(), p.temp.c_str(), folder_fd.get(), p.name.c_str(), RENAME_NOREPLACE) == 0) return Placed::New;
       if (errno != EINVAL) return std::nullopt;
     } else if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
       return std::nullopt;
     }
     // A file system without exchanges: a second link keeps the old file, then a rename replaces it.
     const std::string backup = p.temp + ".old";
-    const bool backed = ::linkat(folder_fd, p.name.c_str(), own_fd, backup.c_str(), 0) == 0;
+    const bool backed = ::linkat(folder_fd.get(), p.name.c_str(), own_fd.get(), backup.c_str(), 0) == 0;
     if (!backed && errno != ENOENT) return std::nullopt;
-    if (::renameat(own_fd, p.temp.c_str(), folder_fd, p.name.c_str()) != 0) return std::nullopt;
+    if (::renameat(own_fd.get(), p.temp.c_str(), folder_fd.get(), p.name.c_str()) != 0) return std::nullopt;
     return backed ? Placed::Backed : Placed::New;
   }
 
@@ -115,28 +108,26 @@ struct UnpackFolder::State {
   // file or the new one, never an empty one. An exchange does not, so it is done here, as late as
   // the rename would, not while later entries are still being written.
   void start_writeback(const std::string& temp) {
-    int fd = ::openat(own_fd, temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
+    util::UniqueFd fd(::openat(own_fd.get(), temp.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.valid()) ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 
   void undo(const Pending& p, Placed how) {
     switch (how) {
       case Placed::Exchanged:
-        ::renameat2(own_fd, p.temp.c_str(), folder_fd, p.name.c_str(), RENAME_EXCHANGE);
+        ::renameat2(own_fd.get(), p.temp.c_str(), folder_fd.get(), p.name.c_str(), RENAME_EXCHANGE);
         break;
       case Placed::Backed:
-        ::renameat(own_fd, (p.temp + ".old").c_str(), folder_fd, p.name.c_str());
+        ::renameat(own_fd.get(), (p.temp + ".old").c_str(), folder_fd.get(), p.name.c_str());
         break;
       case Placed::New:
-        ::renameat(folder_fd, p.name.c_str(), own_fd, p.temp.c_str());
+        ::renameat(folder_fd.get(), p.name.c_str(), own_fd.get(), p.temp.c_str());
         break;
     }
   }
 
-  int folder_fd = -1;
-  int own_fd = -1;  // locked while this extraction runs
+  util::UniqueFd folder_fd;
+  util::UniqueFd own_fd;  // locked while this extraction runs
   std::string path;
   std::vector<Pending> pending;
   std::unordered_map<std::string, std::size_t> pending_index;
@@ -149,23 +140,22 @@ UnpackFolder::~UnpackFolder() = default;
 
 std::variant<UnpackFolder, std::string> UnpackFolder::create(const std::string& folder) {
   auto state = std::make_unique<State>();
-  state->folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (state->folder_fd < 0) return platform::os_error_text(errno);
-  remove_stale(state->folder_fd, folder);
+  state->folder_fd = util::UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!state->folder_fd.valid()) return platform::os_error_text(errno);
+  remove_stale(state->folder_fd.get(), folder);
   // A cleaner of another extraction may take a new folder for stale before its lock is held:
   // one that was removed so is made anew.
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string path = folder + platform::kPathSeparator + std::string(kPrefix) + "XXXXXX";
     if (!::mkdtemp(path.data())) return platform::os_error_text(errno);
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;
+    util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) continue;
     struct stat st {};
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-      state->own_fd = fd;
+    if (::flock(fd.get(), LOCK_EX) == 0 && ::fstat(fd.get(), &st) == 0 && st.st_nlink > 0) {
+      state->own_fd = std::move(fd);
       state->path = std::move(path);
       return UnpackFolder(std::move(state));
     }
-    ::close(fd);
   }
   return platform::os_error_text(EAGAIN);
 }
@@ -173,13 +163,13 @@ std::variant<UnpackFolder, std::string> UnpackFolder::create(const std::string& 
 int UnpackFolder::create_file(const std::string& name, mode_t mode) {
   State& s = *state_;
   struct stat st {};
-  const bool replaces = ::fstatat(s.folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool replaces = ::fstatat(s.folder_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (replaces && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return -1;
   }
   std::string temp = std::to_string(s.next_temp++);
-  int fd = ::openat(s.own_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int fd = ::openat(s.own_fd.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   if (::fchmod(fd, mode) != 0) {
     int error = errno;
@@ -189,7 +179,7 @@ int UnpackFolder::create_file(const std::string& name, mode_t mode) {
   }
   // Of several entries with one name the later wins: the earlier one's file is dropped.
   if (auto it = s.pending_index.find(name); it != s.pending_index.end()) {
-    ::unlinkat(s.own_fd, s.pending[it->second].temp.c_str(), 0);
+    ::unlinkat(s.own_fd.get(), s.pending[it->second].temp.c_str(), 0);
     s.pending[it->second] = {name, std::move(temp), replaces};
   } else {
     s.pending_index.emplace(name, s.pending.size());

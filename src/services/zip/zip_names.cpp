@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace lanvora::services::zip {
 namespace {
@@ -42,7 +42,7 @@ void for_each_part(std::string_view name, F&& f) {
 }  // namespace
 
 std::string decode_entry_text(std::string_view raw, bool utf8) {
-  if (utf8) return platform::from_utf8_lossy(raw);
+  if (utf8) return util::from_utf8_lossy(raw);
   std::string out;
   out.reserve(raw.size());
   for (char ch : raw) {
@@ -50,7 +50,7 @@ std::string decode_entry_text(std::string_view raw, bool utf8) {
     if (c < 0x80) {
       out.push_back(ch);
     } else {
-      platform::append_utf8(out, kCp437High[c - 0x80]);
+      util::append_utf8(out, kCp437High[c - 0x80]);
     }
   }
   return out;

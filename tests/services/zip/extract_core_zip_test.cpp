@@ -17,22 +17,16 @@
 #include <sstream>
 
 #include "platform/exe_path.h"
+#include "support/exe_path_override.h"
+#include "support/file_io.h"
 
 namespace fs = std::filesystem;
 using lanvora::services::extract_core_zip;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+using lanvora::testing::read_file;
+using lanvora::testing::write_file;
 
 // The fixtures are made once per generator version and shared by the test processes, which
 // CTest may run side by side: a lock file orders them.

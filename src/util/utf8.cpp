@@ -1,6 +1,6 @@
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
-namespace lanvora::platform {
+namespace lanvora::util {
 
 std::optional<char32_t> decode_utf8_char(std::string_view s, std::size_t& i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -81,4 +81,4 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace lanvora::platform
+}  // namespace lanvora::util

@@ -1,4 +1,4 @@
-#include "services/text_encoding.h"
+#include "util/text_encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,10 @@
 
 #include <iconv.h>
 
-#include "platform/utf8.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
-namespace lanvora::services {
+namespace lanvora::util {
 namespace {
 
 using E = TextEncoding;
@@ -255,7 +256,7 @@ void decode_single_byte(std::string_view in, TextEncoding e, std::string& out) {
       out += ch;
     } else {
       const char32_t cp = high[b - 0x80];
-      platform::append_utf8(out, cp ? cp : platform::kReplacementCharacter);
+      append_utf8(out, cp ? cp : kReplacementCharacter);
     }
   }
 }
@@ -263,7 +264,7 @@ void decode_single_byte(std::string_view in, TextEncoding e, std::string& out) {
 void decode_multi_byte(std::string_view bytes, TextEncoding e, std::string& out) {
   iconv_t cd = ::iconv_open("UTF-8", decoder_of(e).iconv_name);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    if (!bytes.empty()) platform::append_utf8(out, platform::kReplacementCharacter);
+    if (!bytes.empty()) append_utf8(out, kReplacementCharacter);
     return;
   }
   char buf[4096];
@@ -277,13 +278,13 @@ void decode_multi_byte(std::string_view bytes, TextEncoding e, std::string& out)
     drain(o);
     if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
     if (errno == EINVAL) {  // cut off at the end
-      platform::append_utf8(out, platform::kReplacementCharacter);
+      append_utf8(out, kReplacementCharacter);
       break;
     }
     // An invalid sequence: one replacement character, then go on after its first byte, so an
     // ASCII byte that followed a bad lead byte is read as itself. gb18030's 0x80 is the euro sign.
     const bool euro = static_cast<unsigned char>(*in) == 0x80 && (e == E::Gbk || e == E::Gb18030);
-    platform::append_utf8(out, euro ? 0x20AC : platform::kReplacementCharacter);
+    append_utf8(out, euro ? 0x20AC : kReplacementCharacter);
     ++in;
     --in_left;
   }
@@ -295,19 +296,13 @@ void decode_multi_byte(std::string_view bytes, TextEncoding e, std::string& out)
   ::iconv_close(cd);
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr std::string_view kHttpWhitespace = " \t\n\r";
 
-bool is_http_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_http_whitespace(char c) { return kHttpWhitespace.find(c) != std::string_view::npos; }
 
 bool is_token_char(char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-std::string_view trim(std::string_view s, bool (*ws)(char)) {
-  while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 void decode_utf16(std::string_view in, bool big_endian, std::string& out) {
@@ -318,32 +313,29 @@ void decode_utf16(std::string_view in, bool big_endian, std::string& out) {
     const char16_t unit = big_endian ? static_cast<char16_t>((b0 << 8) | b1) : static_cast<char16_t>((b1 << 8) | b0);
     if (lead) {
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        platform::append_utf8(out, 0x10000 + ((static_cast<char32_t>(*lead) - 0xD800) << 10) + (unit - 0xDC00));
+        append_utf8(out, 0x10000 + ((static_cast<char32_t>(*lead) - 0xD800) << 10) + (unit - 0xDC00));
         lead.reset();
         continue;
       }
-      platform::append_utf8(out, platform::kReplacementCharacter);
+      append_utf8(out, kReplacementCharacter);
       lead.reset();
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       lead = unit;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      platform::append_utf8(out, platform::kReplacementCharacter);
+      append_utf8(out, kReplacementCharacter);
     } else {
-      platform::append_utf8(out, unit);
+      append_utf8(out, unit);
     }
   }
   // A lone lead surrogate or an odd byte at the end.
-  if (lead || i < in.size()) platform::append_utf8(out, platform::kReplacementCharacter);
+  if (lead || i < in.size()) append_utf8(out, kReplacementCharacter);
 }
 
 }  // namespace
 
 std::optional<TextEncoding> encoding_for_label(std::string_view label) {
-  // ASCII white space of the Encoding Standard: tab, line feed, form feed, carriage return, space.
-  label = trim(label, [](char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; });
-  std::string lower(label);
-  std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
+  const std::string lower = ascii_lower(trim(label));
   for (const auto& [name, encoding] : kLabels)
     if (name == lower) return encoding;
   return std::nullopt;
@@ -354,7 +346,7 @@ std::optional<std::string> charset_of_content_type(std::string_view value) {
     const auto b = static_cast<unsigned char>(c);
     if (!(b == '\t' || (b >= 0x20 && b <= 0x7E))) return std::nullopt;
   }
-  std::string_view s = trim(value, is_http_whitespace);
+  std::string_view s = trim(value, kHttpWhitespace);
   std::size_t pos = 0;
   auto token = [&] {
     const std::size_t start = pos;
@@ -388,8 +380,7 @@ std::optional<std::string> charset_of_content_type(std::string_view value) {
       param = token();
       if (param.empty()) return std::nullopt;
     }
-    std::transform(name.begin(), name.end(), name.begin(), ascii_lower);
-    if (name == "charset" && !charset) charset = std::move(param);
+    if (ascii_lower(name) == "charset" && !charset) charset = std::move(param);
   }
 }
 
@@ -414,16 +405,16 @@ std::string decode_text(std::string_view bytes, TextEncoding encoding) {
   std::string out;
   out.reserve(bytes.size());
   switch (decoder_of(encoding).kind) {
-    case Kind::Utf8: out = platform::from_utf8_lossy(bytes); break;
+    case Kind::Utf8: out = from_utf8_lossy(bytes); break;
     case Kind::Utf16Le: decode_utf16(bytes, false, out); break;
     case Kind::Utf16Be: decode_utf16(bytes, true, out); break;
     case Kind::SingleByte: decode_single_byte(bytes, encoding, out); break;
     case Kind::MultiByte: decode_multi_byte(bytes, encoding, out); break;
     case Kind::Replacement:
-      if (!bytes.empty()) platform::append_utf8(out, platform::kReplacementCharacter);
+      if (!bytes.empty()) append_utf8(out, kReplacementCharacter);
       break;
   }
   return out;
 }
 
-}  // namespace lanvora::services
+}  // namespace lanvora::util

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace lanvora::services {
+namespace lanvora::util {
 
 // The encodings of the web's encoding table. The legacy ones are decoded through the system's
 // iconv; "replacement" stands for the encodings that must never be decoded (ISO-2022-KR, HZ and
@@ -68,4 +68,4 @@ TextEncoding body_encoding(const std::optional<std::string>& content_type);
 // malformed input becomes U+FFFD. Never fails.
 std::string decode_text(std::string_view bytes, TextEncoding encoding);
 
-}  // namespace lanvora::services
+}  // namespace lanvora::util

@@ -6,6 +6,7 @@
 #include "core/core_commands.h"
 #include "core_test_support.h"
 #include "platform/process.h"
+#include "support/exe_path_override.h"
 
 namespace lanvora::core::testing {
 namespace {

@@ -17,11 +17,14 @@
 
 #include "platform/exe_path.h"
 #include "platform/ipv4_routes.h"
-#include "platform/netsh.h"
-#include "platform/netsh_text.h"
+#include "system/netsh.h"
+#include "system/netsh_text.h"
 #include "platform/route_netlink.h"
 
-namespace lanvora::platform {
+namespace lanvora::system {
+
+// The system calls and programs these are made of.
+using namespace lanvora::platform;
 namespace {
 
 Captured netsh(const std::vector<std::string>& args) {
@@ -211,4 +214,4 @@ TEST(Netsh, SetInterfaceGivesEveryRouteOfTheDeviceTheMetric) {
 }
 
 }  // namespace
-}  // namespace lanvora::platform
+}  // namespace lanvora::system

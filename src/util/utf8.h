@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lanvora::platform {
+namespace lanvora::util {
 
 // UTF-8 as every layer reads and writes it: strict (no overlong forms, no surrogates, nothing
 // above U+10FFFF), and where bytes must become text anyway, each maximal ill-formed subpart
@@ -25,4 +25,4 @@ std::string from_utf8_lossy(std::string_view bytes);
 // Appends the UTF-8 form of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t cp);
 
-}  // namespace lanvora::platform
+}  // namespace lanvora::util

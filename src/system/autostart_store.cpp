@@ -1,18 +1,24 @@
-#include "platform/autostart_store.h"
+#include "system/autostart_store.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <pwd.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/exe_path.h"
-#include "platform/utf8.h"
+#include "util/ascii.h"
+#include "util/fd_io.h"
+#include "util/unique_fd.h"
+#include "util/utf8.h"
 
-namespace lanvora::platform {
+namespace lanvora::system {
+
+// The system calls and programs these are made of.
+using namespace lanvora::platform;
 namespace {
 
 StoreFailure os_failure(int code) { return os_error_text(code); }
@@ -32,12 +38,8 @@ std::string escape_value(std::string_view s) {
   return out;
 }
 
-std::string trim(std::string_view s) {
-  auto b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  auto e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
+// Space and tab, the white space a desktop entry allows around its keys and values.
+std::string trim(std::string_view s) { return std::string(util::trim(s, " \t")); }
 
 bool valid_key(std::string_view key) {
   auto bracket = key.find('[');
@@ -54,7 +56,7 @@ bool valid_key(std::string_view key) {
 // UTF-8, a line that is neither a comment, a group header nor a key, or a first group of
 // another name.
 std::optional<std::map<std::string, std::string>> parse_desktop_entry(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!util::is_valid_utf8(text)) return std::nullopt;
   std::map<std::string, std::string> keys;
   std::optional<std::string> group;
   bool first_group = true;
@@ -94,27 +96,7 @@ bool is_false(const std::map<std::string, std::string>& keys, const char* key) {
 
 // Creates every missing folder of an absolute path, private to the user as XDG asks.
 StoreFailure make_folders(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/') continue;
-    auto part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return os_failure(errno);
-  }
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return os_failure(errno);
-  if (!S_ISDIR(st.st_mode)) return os_failure(ENOTDIR);
-  return std::nullopt;
-}
-
-StoreFailure write_all(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_failure(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (const int e = util::create_folders(path, 0700)) return os_failure(e);
   return std::nullopt;
 }
 
@@ -123,40 +105,26 @@ StoreFailure write_all(int fd, const std::string& data) {
 StoreFailure write_atomically(const std::string& dir, const std::string& path, const std::string& data) {
   static std::atomic<unsigned> counter{0};
   std::string temp = dir + "/.lanvora-entry-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return os_failure(errno);
-  auto failure = write_all(fd, data);
-  if (!failure && fsync(fd) != 0) failure = os_failure(errno);
-  if (close(fd) != 0 && !failure) failure = os_failure(errno);
+  util::UniqueFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.valid()) return os_failure(errno);
+  StoreFailure failure;
+  if (const int e = util::write_all(fd.get(), data)) failure = os_failure(e);
+  if (!failure && fsync(fd.get()) != 0) failure = os_failure(errno);
+  if (!fd.close() && !failure) failure = os_failure(errno);
   if (!failure && rename(temp.c_str(), path.c_str()) != 0) failure = os_failure(errno);
   if (failure) {
     unlink(temp.c_str());
     return failure;
   }
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
+  util::UniqueFd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.valid()) fsync(folder.get());
   return std::nullopt;
 }
 
 StoreFailure read_file(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return os_failure(errno);
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      return os_failure(err);
-    }
-    if (n == 0) break;
-    out->append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
+  util::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return os_failure(errno);
+  if (const int e = util::read_all(fd.get(), *out)) return os_failure(e);
   return std::nullopt;
 }
 
@@ -210,8 +178,8 @@ class XdgAutostartConnection : public AutostartConnection {
     std::vector<std::string> argv{d.program};
     argv.insert(argv.end(), d.arguments.begin(), d.arguments.end());
     for (const auto& text : argv)
-      if (!is_valid_utf8(text)) return os_failure(EILSEQ);  // a desktop entry holds UTF-8 text only
-    if (!is_valid_utf8(d.description) || !is_valid_utf8(d.author) || !is_valid_utf8(d.working_directory))
+      if (!util::is_valid_utf8(text)) return os_failure(EILSEQ);  // a desktop entry holds UTF-8 text only
+    if (!util::is_valid_utf8(d.description) || !util::is_valid_utf8(d.author) || !util::is_valid_utf8(d.working_directory))
       return os_failure(EILSEQ);
     bool enabled = !d.logon_triggers.empty() && d.logon_triggers.front();
     std::string text = "[Desktop Entry]\nType=Application\n";
@@ -292,90 +260,6 @@ std::string desktop_exec_value(const std::vector<std::string>& argv) {
   return escape_value(exec);
 }
 
-StoreFailure MemoryAutostartStore::injected(Call call) {
-  if (throwing.count(call)) throw std::runtime_error("autostart store stopped");
-  auto it = failures.find(call);
-  if (it != failures.end()) return it->second;
-  return std::nullopt;
-}
-
-class MemoryAutostartConnection : public AutostartConnection {
- public:
-  using Call = MemoryAutostartStore::Call;
-  explicit MemoryAutostartConnection(MemoryAutostartStore& store) : s_(store) {}
-
-  StoreFailure open_root_folder() override { return s_.injected(Call::OpenRootFolder); }
-
-  StoreFailure open_folder(const std::string& folder) override {
-    if (auto failure = s_.injected(Call::OpenFolder)) return failure;
-    return s_.folders.count(folder) ? std::nullopt : os_failure(ENOENT);
-  }
-
-  StoreFailure create_folder(const std::string& folder) override {
-    if (auto failure = s_.injected(Call::CreateFolder)) return failure;
-    if (s_.folders.count(folder)) return os_failure(EEXIST);
-    s_.folders[folder];
-    return std::nullopt;
-  }
-
-  StoreFailure find_task(const std::string& folder, const std::string& name) override {
-    if (auto failure = s_.injected(Call::FindTask)) return failure;
-    return task(folder, name) ? std::nullopt : os_failure(ENOENT);
-  }
-
-  StoreFailure delete_task(const std::string& folder, const std::string& name) override {
-    if (auto failure = s_.injected(Call::DeleteTask)) return failure;
-    if (!task(folder, name)) return os_failure(ENOENT);
-    s_.folders[folder].erase(name);
-    return std::nullopt;
-  }
-
-  StoreFailure register_task(const std::string& folder, const std::string& name,
-                             const AutostartDefinition& definition) override {
-    if (auto failure = s_.injected(Call::RegisterTask)) return failure;
-    auto it = s_.folders.find(folder);
-    if (it == s_.folders.end()) return os_failure(ENOENT);
-    it->second[name] = definition;
-    return std::nullopt;
-  }
-
-  StoreFailure delete_folder(const std::string& folder) override {
-    if (auto failure = s_.injected(Call::DeleteFolder)) return failure;
-    auto it = s_.folders.find(folder);
-    if (it == s_.folders.end()) return os_failure(ENOENT);
-    if (!it->second.empty()) return os_failure(ENOTEMPTY);
-    s_.folders.erase(it);
-    return std::nullopt;
-  }
-
-  StoreFailure read_logon_triggers(const std::string& folder, const std::string& name,
-                                   std::vector<bool>* triggers) override {
-    if (auto failure = s_.injected(Call::ReadLogonTriggers)) return failure;
-    auto* t = task(folder, name);
-    if (!t) return os_failure(ENOENT);
-    *triggers = t->logon_triggers;
-    return std::nullopt;
-  }
-
- private:
-  const AutostartDefinition* task(const std::string& folder, const std::string& name) const {
-    auto f = s_.folders.find(folder);
-    if (f == s_.folders.end()) return nullptr;
-    auto t = f->second.find(name);
-    return t == f->second.end() ? nullptr : &t->second;
-  }
-
-  MemoryAutostartStore& s_;
-};
-
-std::unique_ptr<AutostartConnection> MemoryAutostartStore::connect(std::string* error) {
-  if (auto failure = injected(Call::Connect)) {
-    if (error) *error = *failure;
-    return nullptr;
-  }
-  return std::make_unique<MemoryAutostartConnection>(*this);
-}
-
 namespace {
 std::atomic<AutostartStore*> g_store_override{nullptr};
 }  // namespace
@@ -388,4 +272,4 @@ AutostartStore& autostart_store() {
 
 void override_autostart_store_for_tests(AutostartStore* store) { g_store_override.store(store); }
 
-}  // namespace lanvora::platform
+}  // namespace lanvora::system

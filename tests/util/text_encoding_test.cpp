@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "loopback_server.h"
-#include "services/text_encoding.h"
+#include <cctype>
 
-namespace lanvora::services {
+#include "util/text_encoding.h"
+
+namespace lanvora::util {
 namespace {
+
+// A case's text as a test name: every byte other than a letter or digit becomes "_".
+std::string case_name(const char* what) {
+  std::string name;
+  for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
 
 struct DecodeCase {
   const char* what;
@@ -66,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"replacement for any content", "text/plain; charset=iso-2022-kr", "abc", "\xEF\xBF\xBD"},
         DecodeCase{"replacement of nothing", "text/plain; charset=hz-gb-2312", "", ""},
         DecodeCase{"a byte-order mark beats replacement", "text/plain; charset=replacement", "\xEF\xBB\xBFok", "ok"}),
-    [](const auto& info) { return testing::case_name(info.param.what); });
+    [](const auto& info) { return case_name(info.param.what); });
 
 TEST(EncodingLabels, AliasesCaseAndWhitespace) {
   EXPECT_EQ(encoding_for_label(" \tUTF8\n"), TextEncoding::Utf8);
@@ -116,4 +124,4 @@ TEST(SingleByteEncodings, DecodeTheirHighHalf) {
 }
 
 }  // namespace
-}  // namespace lanvora::services
+}  // namespace lanvora::util

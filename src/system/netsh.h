@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/firewall.h"
+#include "system/firewall.h"
 #include "platform/process.h"
 
-namespace lanvora::platform {
+namespace lanvora::system {
 
 // The forms of Windows' netsh that the interface uses, served by the launcher itself, since this
 // system has no such program:
@@ -20,9 +20,9 @@ namespace lanvora::platform {
 // `done` is called once (for the firewall forms possibly later, from another thread), with the
 // exit code and output a netsh would give: 0 and netsh's texts, or 1 and the reason on standard
 // error (a refused change: the kernel's own, or what the refused program said).
-void run_netsh(const std::vector<std::string>& args, const std::function<void(Captured)>& done);
+void run_netsh(const std::vector<std::string>& args, const std::function<void(platform::Captured)>& done);
 // The same with the firewall's programs looked for as `tools` says.
-void run_netsh(const std::vector<std::string>& args, const std::function<void(Captured)>& done,
+void run_netsh(const std::vector<std::string>& args, const std::function<void(platform::Captured)>& done,
                const FirewallTools& tools);
 
-}  // namespace lanvora::platform
+}  // namespace lanvora::system

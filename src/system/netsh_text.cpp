@@ -1,10 +1,13 @@
-#include "platform/netsh_text.h"
+#include "system/netsh_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
-namespace lanvora::platform {
+namespace lanvora::system {
+
+// The system calls and programs these are made of.
+using namespace lanvora::platform;
 
 std::string interface_table(const std::vector<NetInterface>& interfaces, const std::vector<Ipv4Route>& routes) {
   std::map<std::uint32_t, std::uint32_t> lowest;
@@ -40,4 +43,4 @@ std::string firewall_profiles_text(bool on) {
   return out;
 }
 
-}  // namespace lanvora::platform
+}  // namespace lanvora::system

@@ -1,11 +1,10 @@
-#include "core/core_runner.h"
+#include "core/core_run.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include "core/app_log.h"
 #include "core/core_commands.h"
@@ -14,7 +13,9 @@
 #include "platform/exe_path.h"
 #include "platform/path_constants.h"
 #include "platform/process.h"
-#include "platform/utf8.h"
+#include "util/fd_io.h"
+#include "util/line_splitter.h"
+#include "util/utf8.h"
 
 namespace lanvora::core {
 namespace {
@@ -32,9 +33,8 @@ bool all_ascii(const char* p, std::size_t n) {
   return (acc & 0x8080808080808080ull) == 0;
 }
 
-// Splits a pipe's bytes into lines: a line ends at LF, which is dropped with one CR right before
-// it; bytes after the last LF form a last line as they are. A line that is not valid UTF-8 is
-// dropped and counted, and reading goes on with the next one.
+// Reads a pipe's lines block by block. A line that is not valid UTF-8 is dropped and counted,
+// and reading goes on with the next one.
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
@@ -44,54 +44,32 @@ class LineReader {
   // Reads one block and adds the lines it completes to `batch`; `*invalid` counts the lines
   // dropped. On Error, *error holds the description.
   Result read_into(LineBatch& batch, int* invalid, std::string* error) {
-    ssize_t n;
-    while ((n = ::read(fd_, buf_, sizeof buf_)) < 0) {
-      if (errno == EINTR) continue;
+    const ssize_t n = util::read_some(fd_, buf_, sizeof buf_);
+    if (n < 0) {
       *error = platform::os_error_text(errno);
       return Result::Error;
     }
     if (n == 0) {
-      if (!carry_.empty()) add(batch, carry_, false, invalid);
-      carry_.clear();
+      lines_.finish([&](std::string_view line, bool) { add(batch, line, false, invalid); });
       return Result::End;
     }
-    const char* p = buf_;
-    const char* const end = buf_ + n;
     // The common case, a block of ASCII text, needs no check line by line.
     const bool ascii = all_ascii(buf_, static_cast<std::size_t>(n));
-    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-      const char* lf = static_cast<const char*>(found);
-      std::string_view piece(p, static_cast<std::size_t>(lf - p));
-      if (carry_.empty()) {
-        add(batch, strip_cr(piece), ascii, invalid);
-      } else {
-        carry_.append(piece);
-        add(batch, strip_cr(carry_), false, invalid);
-        carry_.clear();
-      }
-      p = lf + 1;
-    }
-    carry_.append(p, static_cast<std::size_t>(end - p));
+    lines_.feed(std::string_view(buf_, static_cast<std::size_t>(n)),
+                [&](std::string_view line, bool joined) { add(batch, line, ascii && !joined, invalid); });
     return Result::More;
   }
 
   // Reads and drops the rest of the output, so that a writer still running is not stopped by a
   // broken pipe.
   void drain() {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf_, sizeof buf_);
-      if (n == 0 || (n < 0 && errno != EINTR)) return;
+    while (util::read_some(fd_, buf_, sizeof buf_) > 0) {
     }
   }
 
  private:
-  static std::string_view strip_cr(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-  }
-
   static void add(LineBatch& batch, std::string_view line, bool known_ascii, int* invalid) {
-    if (known_ascii || platform::is_valid_utf8(line)) {
+    if (known_ascii || util::is_valid_utf8(line)) {
       batch.add(line);
     } else {
       ++*invalid;
@@ -100,7 +78,7 @@ class LineReader {
 
   int fd_;
   char buf_[64 * 1024];
-  std::string carry_;  // the start of a line that the next block goes on with
+  util::LineSplitter lines_;
 };
 
 std::string join_args(const std::vector<std::string>& args) {
@@ -114,23 +92,54 @@ std::string join_args(const std::vector<std::string>& args) {
 
 }  // namespace
 
-void core_runner_thread(RunnerCaptures c) {
+CoreEvents core_events(bool is_server) {
+  if (is_server) return {"server-thread-id", "server-command-output", "server-command-exit"};
+  return {"thread-id", "command-output", "command-exit"};
+}
+
+CoreRun::CoreRun(framework::AppHandle app, std::vector<std::string> args, CoreEvents events)
+    : app_(std::move(app)), args_(std::move(args)), events_(std::move(events)) {
+  auto [sender, receiver] = LineChannel::make();
+  sender_.emplace(std::move(sender));
+  receiver_.emplace(std::move(receiver));
+}
+
+void CoreRun::start(framework::AppHandle app, std::vector<std::string> args, CoreEvents events) {
+  auto run = std::make_shared<CoreRun>(std::move(app), std::move(args), std::move(events));
+  try {
+    std::thread([run] { run->read_output(); }).detach();
+  } catch (const std::system_error& e) {
+    platform::console_error_line(std::string("failed to spawn thread: ") + e.what());
+    return;
+  }
+  try {
+    std::thread([run] { run->forward_output(); }).detach();
+  } catch (const std::system_error& e) {
+    // Without a forwarder the reader's first send fails and it drains the core's output.
+    run->receiver_.reset();
+    platform::console_error_line(std::string("failed to spawn thread: ") + e.what());
+  }
+}
+
+void CoreRun::read_output() {
   auto path = exe_dir_path(platform::kCoreProgramSuffix);
   std::string error = platform::os_error_text(ENOENT);
   std::optional<platform::Child> child;
   if (path) {
-    child = platform::spawn({*path, c.args, platform::Stdio::Inherit, platform::Stdio::Pipe, platform::Stdio::Inherit},
+    child = platform::spawn({*path, args_, platform::Stdio::Inherit, platform::Stdio::Pipe, platform::Stdio::Inherit},
                             &error);
   }
   if (!child) {
     platform::console_error_line("failed to execute process: " + error);
     // No core, so no output: the interface learns of the failed start from the end event alone.
-    c.app.emit(c.end_event, {{"pid", 0}, {"code", nullptr}, {"signal", nullptr}, {"error", error}});
+    app_.emit(events_.end, {{"pid", 0}, {"code", nullptr}, {"signal", nullptr}, {"error", error}});
+    sender_.reset();
+    end_.set_value(std::nullopt);
     return;
   }
   platform::console_line("child id: " + std::to_string(child->pid()));
-  c.app.emit(c.id_event, child->pid());
-  c.app.emit(c.output_event, join_args(c.args));
+  app_.emit(events_.pid, child->pid());
+  app_.emit(events_.output, join_args(args_));
 
   LineReader reader(child->stdout_fd());
   bool drain = false;
@@ -141,7 +150,7 @@ void core_runner_thread(RunnerCaptures c) {
     // One undecodable line must not silence the core: it is recorded and dropped alone.
     for (; invalid > 0; --invalid) app_error("error reading line: stream did not contain valid UTF-8");
     // What one read completed goes over as one batch.
-    if (!batch.empty() && !c.line_sender.send(batch)) {
+    if (!batch.empty() && !sender_->send(batch)) {
       app_error("error sending line: sending on a closed channel");
       drain = true;
       break;
@@ -154,14 +163,29 @@ void core_runner_thread(RunnerCaptures c) {
     }
   }
   platform::console_line("end");
-  c.line_sender.close();
+  sender_.reset();
   // On Windows a core writing into a closed pipe only gets an error; here it would be killed by
   // SIGPIPE. So the rest of its output is read and dropped instead of closing the pipe.
   if (drain) reader.drain();
   // A core may close its output and go on running: its end is what it reports, whenever that
   // comes. Waiting reads the status that the child's background reaper records, so it neither
   // reaps nor races with anything else that reaps or stops the child.
-  c.end.set_value(CoreEnd{child->pid(), child->wait()});
+  end_.set_value(CoreEnd{child->pid(), child->wait()});
+}
+
+void CoreRun::forward_output() {
+  LineBatch lines;
+  // One payload whose text is overwritten for each line, so emitting allocates nothing per line.
+  nlohmann::json payload = std::string();
+  auto& text = payload.get_ref<std::string&>();
+  while (receiver_->receive(lines)) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      text.assign(lines.line(i));
+      app_.emit(events_.output, payload);
+    }
+  }
+  // Every line is out; the end comes last.
+  if (const auto end = end_.get_future().get()) app_.emit(events_.end, core_end_payload(*end));
 }
 
 nlohmann::json core_end_payload(const CoreEnd& end) {
@@ -174,45 +198,8 @@ nlohmann::json core_end_payload(const CoreEnd& end) {
   return payload;
 }
 
-void core_output_forwarder_thread(ForwarderCaptures c) {
-  LineBatch lines;
-  // One payload whose text is overwritten for each line, so emitting allocates nothing per line.
-  nlohmann::json payload = std::string();
-  auto& text = payload.get_ref<std::string&>();
-  while (c.line_receiver.receive(lines)) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      text.assign(lines.line(i));
-      c.app.emit(c.output_event, payload);
-    }
-  }
-  // Every line is out; the end comes last. A runner that ended without a core, or before its
-  // core ended, leaves the promise broken and there is nothing to announce.
-  try {
-    const CoreEnd end = c.end.get();
-    c.app.emit(c.end_event, core_end_payload(end));
-  } catch (const std::future_error&) {
-  }
-}
-
 void run_command(framework::AppHandle app, std::vector<std::string> args, std::optional<bool> is_server) {
-  bool server = is_server.value_or(false);
-  std::string id_event = server ? "server-thread-id" : "thread-id";
-  std::string output_event = server ? "server-command-output" : "command-output";
-  std::string end_event = server ? "server-command-exit" : "command-exit";
-  auto [sender, receiver] = LineChannel::make();
-  std::promise<CoreEnd> end;
-  std::future<CoreEnd> ended = end.get_future();
-  try {
-    std::thread(core_runner_thread, RunnerCaptures{app, std::move(sender), std::move(args), id_event, output_event,
-                                                   end_event, std::move(end)})
-        .detach();
-    std::thread(core_output_forwarder_thread,
-                ForwarderCaptures{std::move(receiver), app, output_event, end_event, std::move(ended)})
-        .detach();
-  } catch (const std::system_error& e) {
-    // Without a forwarder the runner's first send fails and it drains the core's output.
-    platform::console_error_line(std::string("failed to spawn thread: ") + e.what());
-  }
+  CoreRun::start(std::move(app), std::move(args), core_events(is_server.value_or(false)));
 }
 
 }  // namespace lanvora::core

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
-namespace lanvora::platform {
+namespace lanvora::util {
 namespace {
 
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
@@ -51,4 +51,4 @@ TEST(Utf8, EncodesEachLengthAtItsBoundsAndDecodesItBack) {
 }
 
 }  // namespace
-}  // namespace lanvora::platform
+}  // namespace lanvora::util

@@ -1,12 +1,10 @@
 #pragma once
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-namespace lanvora::platform {
+namespace lanvora::system {
 
 // A failed store call answers its error text; success answers nothing.
 using StoreFailure = std::optional<std::string>;
@@ -62,32 +60,9 @@ class XdgAutostartStore : public AutostartStore {
 // Desktop Entry escapes, as it stands in the file.
 std::string desktop_exec_value(const std::vector<std::string>& argv);
 
-// A store kept in memory, for tests: it reaches the folder and failure cases that the
-// autostart folder cannot show.
-class MemoryAutostartStore : public AutostartStore {
- public:
-  enum class Call {
-    Connect, OpenRootFolder, OpenFolder, CreateFolder, FindTask, DeleteTask, RegisterTask,
-    DeleteFolder, ReadLogonTriggers
-  };
-
-  std::unique_ptr<AutostartConnection> connect(std::string* error) override;
-
-  // folder path -> task name -> definition; the root folder always exists.
-  std::map<std::string, std::map<std::string, AutostartDefinition>> folders;
-  // Calls that fail with the given error text.
-  std::map<Call, std::string> failures;
-  // Calls that throw, as a store whose work stops abnormally.
-  std::set<Call> throwing;
-
- private:
-  friend class MemoryAutostartConnection;
-  StoreFailure injected(Call call);
-};
-
 // The store that the autostart commands use: the XDG store of the launcher's entry unless a
 // test has put another in its place (nullptr restores it).
 AutostartStore& autostart_store();
 void override_autostart_store_for_tests(AutostartStore* store);
 
-}  // namespace lanvora::platform
+}  // namespace lanvora::system
