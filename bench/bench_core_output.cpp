@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/core_commands.h"
+#include "core_control/core_commands.h"
 #include "platform/exe_path.h"
 #include "platform/process.h"
 #include "support/exe_path_override.h"
@@ -75,7 +75,7 @@ RunnerRound through_runner(long lines) {
     }
   }};
   auto t0 = Clock::now();
-  core::run_command(app, {std::to_string(lines)}, std::nullopt);
+  core_control::run_command(app, {std::to_string(lines)}, std::nullopt);
   std::unique_lock lock(counter->mutex);
   if (!counter->done.wait_for(lock, std::chrono::minutes(5), [&] { return counter->events >= want; }))
     std::fprintf(stderr, "only %ld of %ld output events came\n", counter->events.load(), want);

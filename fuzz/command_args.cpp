@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
-#include "lib/command_args.h"
+#include "app/command_args.h"
 
 using lanvora::app::ArgReader;
 using lanvora::framework::CommandRequest;

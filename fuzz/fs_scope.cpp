@@ -16,7 +16,7 @@
 
 #include "framework/acl/acl.h"
 #include "fuzz_check.h"
-#include "lib/capability.h"
+#include "app/capability.h"
 
 namespace fs = std::filesystem;
 using lanvora::framework::acl::Authority;

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <set>
 
-#include "core/app_log.h"
-#include "core/exe_paths.h"
+#include "core_control/app_log.h"
+#include "core_control/exe_paths.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
 #include "platform/files.h"
@@ -59,7 +59,7 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
   RunningName running(file_name);
   if (!running.claimed()) return "a download of " + file_name + " is already running";
 
-  const auto cache_folder = core::exe_dir_path(platform::kCacheFolderSuffix);
+  const auto cache_folder = core_control::exe_dir_path(platform::kCacheFolderSuffix);
   if (!cache_folder) return "failed to get current exe path";
   const std::string cached_zip = *cache_folder + platform::kPathSeparator + file_name;
   if (platform::path_exists(cached_zip)) return extract_core_zip(cached_zip);
@@ -77,7 +77,7 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
           early_end = http::status_text(head.status);
           return false;
         }
-        const auto product_folder = core::exe_dir_path(platform::kProductFolderSuffix);
+        const auto product_folder = core_control::exe_dir_path(platform::kProductFolderSuffix);
         if (!product_folder) {
           early_end = "failed to get current exe path";
           return false;

@@ -1,7 +1,7 @@
 // One page of the public node list, handed to the interface as text.
 #include <string>
 
-#include "core/app_log.h"
+#include "core_control/app_log.h"
 #include "services/http_client.h"
 #include "services/service_commands.h"
 #include "services/service_settings.h"

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/app_log.h"
+#include "core_control/app_log.h"
 #include "services/http_client.h"
 #include "services/release_records.h"
 #include "services/service_commands.h"

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <thread>
 
-#include "core/app_log.h"
-#include "core/exe_paths.h"
+#include "core_control/app_log.h"
+#include "core_control/exe_paths.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
 #include "platform/files.h"
@@ -35,7 +35,7 @@ std::optional<std::string> enable_task(AutostartConnection& service) {
   definition.description = "LanvoraGame auto start task";
   definition.author = "LanvoraGame";
   definition.logon_triggers = {true};
-  auto [exe_path, exe_folder] = core::get_exe_directory();
+  auto [exe_path, exe_folder] = core_control::get_exe_directory();
   if (exe_path.empty()) return exe_path_error();
   if (names_a_deleted_file(exe_path)) return platform::os_error_text(ENOENT);
   definition.program = exe_path;

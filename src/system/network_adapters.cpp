@@ -1,4 +1,4 @@
-#include "core/app_log.h"
+#include "core_control/app_log.h"
 #include "platform/adapter_list.h"
 #include "util/utf8.h"
 #include "system/system_commands.h"

@@ -8,7 +8,7 @@
 
 #include "framework/acl/acl.h"
 #include "framework/asset_scope.h"
-#include "lib/capability.h"
+#include "app/capability.h"
 #include "plugin_test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "framework/plugins/path_plugin.h"
 #include "framework/plugins/plugin_util.h"
 #include "framework/plugins/secret_plugin.h"
-#include "lib/capability.h"
+#include "app/capability.h"
 #include "plugin_test_support.h"
 
 namespace {

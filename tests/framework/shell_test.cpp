@@ -15,7 +15,7 @@
 #include "framework/plugins/fs_plugin.h"
 #include "framework/plugins/shell_plugin.h"
 #include "framework/worker_pool.h"
-#include "lib/capability.h"
+#include "app/capability.h"
 #include "platform/process.h"
 #include "plugin_test_support.h"
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/exe_paths.h"
+#include "core_control/exe_paths.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
 #include "platform/path_constants.h"
@@ -124,7 +124,7 @@ std::optional<std::string> extract_core_zip(const std::string& zip_path) {
     if (!entry.comment.empty()) platform::console_line("File " + index + " comment: " + entry.comment);
     platform::console_line("File " + index + " extracted to \"" + entry.name + "\" (" +
                            std::to_string(entry.uncompressed_size) + " bytes)");
-    auto entry_folder = core::exe_dir_path(platform::kProductFolderSuffix);
+    auto entry_folder = core_control::exe_dir_path(platform::kProductFolderSuffix);
     if (!entry_folder) return std::string("cannot find the product folder: the program's own path is unknown");
     if (!last) return "entry " + index + " has no file name: \"" + entry.name + "\"";
     if (!folder) folder = *entry_folder;  // every file goes where the first does
