@@ -1,6 +1,6 @@
 // The main window's form waits for its page's scripts, which the router asks for only once the
 // app's entry has run. The main window's document asks for them itself, beside the entry: a small
-// script in its head preloads the page's scripts and stylesheets when the document shows the main
+// script in it preloads the page's scripts and stylesheets when the document shows the main
 // page (no child route in its hash). Child windows load the same document and skip it.
 import { addVitePlugin, defineNuxtModule } from '@nuxt/kit'
 import type { OutputBundle } from 'rollup'
@@ -36,10 +36,11 @@ export function pageFiles(bundle: OutputBundle, page: string): string[] {
   return files
 }
 
-// Classic inline script: it runs once the stylesheet before it has come, after the entry's own
-// request has gone out. Scripts are preloaded as modules, so the router's import finds them
-// compiled; stylesheets only fetched (`preload`), since a pending stylesheet in the head would hold
-// the document's parsing and with it the loading view. The router's import applies them in order.
+// Classic inline script at the end of the body: it runs once the stylesheet has come and the
+// loading view is parsed, so the page's requests queue behind the entry's and behind what the
+// loading view needs. Scripts are preloaded as modules, so the router's import finds them
+// compiled; stylesheets only fetched (`preload`), since a pending stylesheet would hold the
+// document's scripts and with them the app. The router's import applies them in order.
 export function preloadScript(files: string[]): string {
   return `<script>if(!/^#\\/./.test(location.hash))for(var f of ${JSON.stringify(files.map(f => `./${f}`))}){var l=document.createElement('link');`
     + `if(/\\.css$/.test(f)){l.rel='preload';l.as='style'}else l.rel='modulepreload';`
@@ -59,7 +60,7 @@ export default defineNuxtModule({
     nuxt.hook('nitro:init', (nitro) => {
       nitro.hooks.hook('prerender:generate', (route) => {
         if (!route.contents || !route.fileName?.endsWith('.html') || !files.length) return
-        route.contents = route.contents.replace('</head>', `${preloadScript(files)}</head>`)
+        route.contents = route.contents.replace('</body>', `${preloadScript(files)}</body>`)
       })
     })
   },
