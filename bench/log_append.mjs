@@ -9,8 +9,8 @@ const UI = path.resolve(import.meta.dirname, '../ui')
 const esbuild = createRequire(path.join(UI, 'package.json'))('esbuild')
 
 const entry = `
-export { LogRing, lineMasker } from './core/coreLog'
-export { isErrorLine } from './core/logLines'
+export { LogRing, lineMasker } from './logic/coreLog'
+export { isErrorLine } from './logic/logLines'
 `
 const { outputFiles } = await esbuild.build({
   stdin: { contents: entry, resolveDir: UI, loader: 'ts' },

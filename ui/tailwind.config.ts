@@ -7,7 +7,7 @@ export default {
     './components/**/*.{vue,ts}',
     './layouts/**/*.vue',
     './pages/**/*.vue',
-    './core/**/*.ts',
+    './logic/**/*.ts',
     './platform/**/*.ts',
   ],
   theme: { extend: {} },

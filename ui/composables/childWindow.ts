@@ -1,6 +1,6 @@
 // Opening, toggling and closing the child windows of the page that calls (the main page).
 import { onScopeDispose } from 'vue'
-import { childPosition, childWindowOptions, fitInArea, type Area, type ChildLabel } from '~/core/childWindows'
+import { childPosition, childWindowOptions, fitInArea, type Area, type ChildLabel } from '~/logic/childWindows'
 import type { UnlistenFn } from '~/platform/event'
 import { heldRemover, type Remover } from '~/composables/subscription'
 import { getCurrentWindow, getWindowByLabel, Position, type Window } from '~/platform/window'

@@ -2,8 +2,8 @@
 // undefined] when cancelled or closed. The action word is coloured; all text is plain text.
 import { ElMessageBox } from 'element-plus'
 import { h } from 'vue'
-import { confirmPieces } from '~/core/confirmMessage'
-import { awaitTo, type Settled } from '~/core/helpers'
+import { confirmPieces } from '~/logic/confirmMessage'
+import { awaitTo, type Settled } from '~/logic/helpers'
 
 export interface ConfirmOptions {
   action?: string

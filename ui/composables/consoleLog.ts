@@ -1,6 +1,6 @@
 // Every console call of the five kinds also goes to the native log, whose level filter decides
 // what is written (only errors, as it is set).
-import { consoleMessage } from '~/core/consoleMessage'
+import { consoleMessage } from '~/logic/consoleMessage'
 import { debug, error, info, warn } from '~/platform/log'
 
 const FORWARDED = { log: info, debug, info, warn, error } as const

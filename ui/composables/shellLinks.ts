@@ -1,5 +1,5 @@
 // Outside pages opened in the default browser.
-import { CHAT_GROUP_URL, PROJECT_PAGE_URL } from '~/core/settings'
+import { CHAT_GROUP_URL, PROJECT_PAGE_URL } from '~/logic/settings'
 import { open } from '~/platform/shell'
 
 export const openChatGroup = () => open(CHAT_GROUP_URL)

@@ -2,9 +2,9 @@
 // to delete `lanvora/config.json` once another window switched its writing off.
 import { storeToRefs } from 'pinia'
 import { computed, ref } from 'vue'
-import { clampMetric, DEV_NAME_MAX_LENGTH, disabledControls, KCP_QUIC_WARNING, limitLength, proxySwitched } from '~/core/advanceRules'
-import { awaitTo } from '~/core/helpers'
-import { UI_CONFIG_PATH } from '~/core/uiConfigFile'
+import { clampMetric, DEV_NAME_MAX_LENGTH, disabledControls, KCP_QUIC_WARNING, limitLength, proxySwitched } from '~/logic/advanceRules'
+import { awaitTo } from '~/logic/helpers'
+import { UI_CONFIG_PATH } from '~/logic/uiConfigFile'
 import { confirmDangerBox } from '~/composables/confirm'
 import { openProgramFolder } from '~/composables/folders'
 import { notify } from '~/composables/message'

@@ -2,9 +2,9 @@
 // (the main window pushes that flag every 650 ms), and while it runs with the proxy on the
 // window shows the room's routes.
 import { onScopeDispose, ref, shallowRef } from 'vue'
-import { CLI_FAILED_TO_CONNECT, parseObjectList } from '~/core/cliAnswers'
-import { awaitTo } from '~/core/helpers'
-import type { RouteRow } from '~/core/routes'
+import { CLI_FAILED_TO_CONNECT, parseObjectList } from '~/logic/cliAnswers'
+import { awaitTo } from '~/logic/helpers'
+import type { RouteRow } from '~/logic/routes'
 import { getRouteByCli } from '~/platform/cliQueries'
 import { PageEvent } from '~/platform/pageEvents'
 import { useMainStore } from '~/stores/main'

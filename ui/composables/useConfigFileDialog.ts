@@ -2,7 +2,7 @@
 // `lanvora/config/`, and the client list that starts the core from the chosen one. Only a file
 // the folder lists is ever handed to the core.
 import { reactive } from 'vue'
-import { CONFIG_DIR, configFileOptions, isListedConfigPath, type ConfigFileOption } from '~/core/coreArgs'
+import { CONFIG_DIR, configFileOptions, isListedConfigPath, type ConfigFileOption } from '~/logic/coreArgs'
 import { BaseDirectory, exists, mkdir, readDir } from '~/platform/fs'
 import { join, resourceDir } from '~/platform/path'
 import { getCurrentWindow } from '~/platform/window'

@@ -3,9 +3,9 @@
 // stopping the relay-server core for the relay-server window.
 import { useTimeoutFn } from '@vueuse/core'
 import { onScopeDispose, reactive } from 'vue'
-import { buildClientArgs, buildServerArgs } from '~/core/coreArgs'
-import { metricArgs, readCoreLine } from '~/core/outputWatcher'
-import { REQUESTING_LINE } from '~/core/tray'
+import { buildClientArgs, buildServerArgs } from '~/logic/coreArgs'
+import { metricArgs, readCoreLine } from '~/logic/outputWatcher'
+import { REQUESTING_LINE } from '~/logic/tray'
 import { PageEvent, type StartStopServerPayload } from '~/platform/pageEvents'
 import { Command } from '~/platform/shell'
 import { getAllWindows } from '~/platform/window'

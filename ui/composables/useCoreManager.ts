@@ -4,9 +4,9 @@ import { computed, onScopeDispose, reactive, ref } from 'vue'
 import {
   checkSelectedCore, coreUpdateAvailable as updateAvailable, installableRows, installFailedMessage, progressPercent,
   releaseOptionValue, writeFailedMessage, type ReleaseAssetRow,
-} from '~/core/coreReleases'
-import { latestWins } from '~/core/helpers'
-import { launcherUpdateAvailable as launcherNewer, shownCoreVersion } from '~/core/versions'
+} from '~/logic/coreReleases'
+import { latestWins } from '~/logic/helpers'
+import { launcherUpdateAvailable as launcherNewer, shownCoreVersion } from '~/logic/versions'
 import { CoreEvent, downloadLanvoraZip, fetchGameReleases, fetchLanvoraList, getCoreVersion, type DownloadProgress } from '~/platform/coreControl'
 import { BaseDirectory, mkdir } from '~/platform/fs'
 import { openProgramFolder } from '~/composables/folders'

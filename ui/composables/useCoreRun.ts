@@ -3,8 +3,8 @@
 // A stop asked for is no news: only a core that ends by itself is reported.
 import { createEventHook } from '@vueuse/core'
 import { onScopeDispose, ref } from 'vue'
-import { LogRing, lineMasker } from '~/core/coreLog'
-import { isErrorLine } from '~/core/logLines'
+import { LogRing, lineMasker } from '~/logic/coreLog'
+import { isErrorLine } from '~/logic/logLines'
 import { CoreEvent, runCommand, stopCommand, type CoreExit } from '~/platform/coreControl'
 import { subscribe, type Remover } from '~/composables/subscription'
 

@@ -1,7 +1,7 @@
 // The firewall's state for its three profiles, and switching it off.
 import { ref } from 'vue'
-import { latestWins } from '~/core/helpers'
-import { readFirewallState, runFailure, type FirewallState } from '~/core/netshReaders'
+import { latestWins } from '~/logic/helpers'
+import { readFirewallState, runFailure, type FirewallState } from '~/logic/netshReaders'
 import { notify } from '~/composables/message'
 import { runSystemProgram } from '~/composables/systemProgram'
 

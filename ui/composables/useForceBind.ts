@@ -2,8 +2,8 @@
 // adapters it can bind to.
 import { storeToRefs } from 'pinia'
 import { onMounted, ref, shallowRef } from 'vue'
-import { forceBindArgs, forceBindFile, forceBindInputError, forceBindProgram, keptBindTarget, type AdapterEntry } from '~/core/forceBind'
-import { awaitTo } from '~/core/helpers'
+import { forceBindArgs, forceBindFile, forceBindInputError, forceBindProgram, keptBindTarget, type AdapterEntry } from '~/logic/forceBind'
+import { awaitTo } from '~/logic/helpers'
 import { notify } from '~/composables/message'
 import { thisPlatform } from '~/composables/systemProgram'
 import { getNetworkAdapterGuids } from '~/platform/adapters'

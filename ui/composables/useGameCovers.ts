@@ -1,8 +1,8 @@
 // The cover folder `lanvora/gameList/`: where custom covers are copied, how a card loads one, and
 // removing the covers of an entry.
 import { reactive, ref } from 'vue'
-import { awaitTo } from '~/core/helpers'
-import { COVER_FOLDER, DEFAULT_COVER, baseName, coverFileName, coverFilePath, coverSource, isCoverOf, joinPath } from '~/core/gameList'
+import { awaitTo } from '~/logic/helpers'
+import { COVER_FOLDER, DEFAULT_COVER, baseName, coverFileName, coverFilePath, coverSource, isCoverOf, joinPath } from '~/logic/gameList'
 import { convertFileSrc } from '~/platform/asset'
 import { BaseDirectory, copyFile, exists, mkdir, readDir, remove } from '~/platform/fs'
 import { join, resourceDir } from '~/platform/path'

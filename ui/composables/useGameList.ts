@@ -2,7 +2,7 @@
 // and the launchers dropped on the window.
 import { storeToRefs } from 'pinia'
 import { computed, nextTick, onMounted, onScopeDispose, ref } from 'vue'
-import { resolveDroppedFiles } from '~/core/desktopEntry'
+import { resolveDroppedFiles } from '~/logic/desktopEntry'
 import {
   DEFAULT_COVER,
   dropEntries,
@@ -15,10 +15,10 @@ import {
   withDefaultCover,
   withEntry,
   withoutEntry,
-} from '~/core/gameList'
-import { awaitTo } from '~/core/helpers'
-import { platformOf } from '~/core/platformKind'
-import type { GameEntry } from '~/core/settings'
+} from '~/logic/gameList'
+import { awaitTo } from '~/logic/helpers'
+import { platformOf } from '~/logic/platformKind'
+import type { GameEntry } from '~/logic/settings'
 import { confirmDangerBox } from '~/composables/confirm'
 import { openFolder } from '~/composables/folders'
 import { notify } from '~/composables/message'

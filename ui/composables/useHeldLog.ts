@@ -1,7 +1,7 @@
 // A log window's copy of a log of the main window: each push brings the lines added since the one
 // before, and a window that finds lines missing (a push lost while its page was still loading)
 // tells the main window where its copy stops.
-import { HeldLog, isLogPush } from '~/core/logLines'
+import { HeldLog, isLogPush } from '~/logic/logLines'
 import { emitTo } from '~/platform/event'
 import { PageEvent, type LogsSincePayload } from '~/platform/pageEvents'
 

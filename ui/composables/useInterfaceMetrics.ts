@@ -1,7 +1,7 @@
 // The IPv4 interfaces as netsh lists them, and setting one interface's metric.
 import { nextTick, ref, shallowRef } from 'vue'
-import { latestWins } from '~/core/helpers'
-import { readInterfaceTable, runFailure, type InterfaceRow } from '~/core/netshReaders'
+import { latestWins } from '~/logic/helpers'
+import { readInterfaceTable, runFailure, type InterfaceRow } from '~/logic/netshReaders'
 import { notify } from '~/composables/message'
 import { runSystemProgram } from '~/composables/systemProgram'
 

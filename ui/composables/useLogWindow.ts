@@ -3,7 +3,7 @@
 // long for the view is cut into rows of one height, so the list needs no measuring.
 import { useElementSize, useVirtualList } from '@vueuse/core'
 import { computed, nextTick, ref, shallowRef, watch } from 'vue'
-import { logRows, wrapLine, type LogEntry } from '~/core/logLines'
+import { logRows, wrapLine, type LogEntry } from '~/logic/logLines'
 import { PageEvent } from '~/platform/pageEvents'
 import { copyText } from './clipboardText'
 import { useHeldLog } from './useHeldLog'

@@ -2,9 +2,9 @@
 // autostart box.
 import { isIPv6 } from 'is-ip'
 import { reactive } from 'vue'
-import { ipv4Copy } from '~/core/addressCopy'
-import { serverAddressProblem } from '~/core/inputRules'
-import { onServerSelectionChange as reselect, removeBasePeer as withoutPeer } from '~/core/serverSelection'
+import { ipv4Copy } from '~/logic/addressCopy'
+import { serverAddressProblem } from '~/logic/inputRules'
+import { onServerSelectionChange as reselect, removeBasePeer as withoutPeer } from '~/logic/serverSelection'
 import { autostartIsEnabled, spawnAutostart } from '~/platform/autostart'
 import { copyText } from '~/composables/clipboardText'
 import { confirmBox } from '~/composables/confirm'

@@ -1,8 +1,8 @@
 // The main page from its start to its end: the tray, the settings file, the autostart entry, the
 // listeners, the starts asked for at launch, the window and its close-to-tray, and quitting.
 import { onScopeDispose, ref, watch } from 'vue'
-import { UI_CONFIG_PATH } from '~/core/uiConfigFile'
-import { mergeUiConfigFile, UI_CONFIG_FORMAT_ERROR } from '~/core/uiConfigMerge'
+import { UI_CONFIG_PATH } from '~/logic/uiConfigFile'
+import { mergeUiConfigFile, UI_CONFIG_FORMAT_ERROR } from '~/logic/uiConfigMerge'
 import { autostartIsEnabled, spawnAutostart } from '~/platform/autostart'
 import { getMatches } from '~/platform/cli'
 import { stopCommand } from '~/platform/coreControl'

@@ -1,7 +1,7 @@
 // The tray icon "main" that the native side made at start: the main page takes it over, sets its
 // menu, and shows the connection in its tooltip and image. Without a tray every call does nothing.
 import { shallowRef } from 'vue'
-import { trayIconPath, trayTooltip, BASE_TOOLTIP } from '~/core/tray'
+import { trayIconPath, trayTooltip, BASE_TOOLTIP } from '~/logic/tray'
 import { Menu, Separator } from '~/platform/menu'
 import { join, resourceDir } from '~/platform/path'
 import { TrayIcon, trayHostAvailable } from '~/platform/tray'

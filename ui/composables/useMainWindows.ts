@@ -1,8 +1,8 @@
 // The child windows the main page opens, their open flags, and the 650 ms pushes that keep the
 // log, subnet-proxy and relay-server windows up to date.
 import { reactive, onScopeDispose } from 'vue'
-import type { ChildLabel } from '~/core/childWindows'
-import { LogFeed } from '~/core/coreLog'
+import type { ChildLabel } from '~/logic/childWindows'
+import { LogFeed } from '~/logic/coreLog'
 import { PageEvent, type LogsSincePayload, type ServerLogsPayload } from '~/platform/pageEvents'
 import { useChildWindows } from '~/composables/childWindow'
 import { notify } from '~/composables/message'

@@ -10,9 +10,9 @@ import {
   CLI_FAILED_TO_GET_PROXY,
   parseObjectList,
   type JsonObject,
-} from '~/core/cliAnswers'
-import { awaitTo } from '~/core/helpers'
-import { keepUnchanged, keyedRows, memberRows, withConnections, type MemberRow } from '~/core/members'
+} from '~/logic/cliAnswers'
+import { awaitTo } from '~/logic/helpers'
+import { keepUnchanged, keyedRows, memberRows, withConnections, type MemberRow } from '~/logic/members'
 import { getMembersByCli, getMembersConnectionsCli, getMembersProxy } from '~/platform/cliQueries'
 import { getCurrentWindow } from '~/platform/window'
 import { confirmDangerBox } from './confirm'

@@ -1,6 +1,6 @@
 // The ping test: a number of attempts, one second apart, logged line by line.
 import { ref } from 'vue'
-import { clampPingCount, runPingTest } from '~/core/ping'
+import { clampPingCount, runPingTest } from '~/logic/ping'
 import { notify } from '~/composables/message'
 import { runSystemProgram, thisPlatform } from '~/composables/systemProgram'
 import { useSleep } from '~/composables/useSleep'

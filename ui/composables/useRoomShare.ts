@@ -3,8 +3,8 @@
 // lanvora/config/.admin/, its two room passwords protected as the stored settings hold them.
 import { ElMessageBox } from 'element-plus'
 import { reactive } from 'vue'
-import { awaitTo, isValidFileName } from '~/core/helpers'
-import { decodeShared, importedRoom, roomShareText, savedRoomContent, savedRoomPatch, ShareDecodeError } from '~/core/roomShare'
+import { awaitTo, isValidFileName } from '~/logic/helpers'
+import { decodeShared, importedRoom, roomShareText, savedRoomContent, savedRoomPatch, ShareDecodeError } from '~/logic/roomShare'
 import * as clipboard from '~/platform/clipboard'
 import * as fs from '~/platform/fs'
 import { BaseDirectory } from '~/platform/path'

@@ -1,8 +1,8 @@
 // The relay-server window: edits `serverConfig`, asks the main window to start or stop the relay
 // server, and shows what the main window pushes of it every 650 ms.
 import { ref } from 'vue'
-import { buildServerArgs } from '~/core/coreArgs'
-import { awaitTo } from '~/core/helpers'
+import { buildServerArgs } from '~/logic/coreArgs'
+import { awaitTo } from '~/logic/helpers'
 import { emitTo } from '~/platform/event'
 import { PageEvent, type ServerLogsPayload } from '~/platform/pageEvents'
 import { useMainStore } from '~/stores/main'

@@ -1,5 +1,5 @@
 // The launcher's command that lists this machine's network adapters.
-import type { AdapterEntry } from '../core/forceBind'
+import type { AdapterEntry } from '../logic/forceBind'
 import { invoke } from './ipc'
 
 export type { AdapterEntry }

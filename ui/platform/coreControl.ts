@@ -1,6 +1,6 @@
 // The launcher's commands for the core program and its releases, and the events they cause.
 import { invoke } from './ipc'
-import type { ReleaseAssetRow } from '~/core/coreReleases'
+import type { ReleaseAssetRow } from '~/logic/coreReleases'
 
 /** Events of the native side about the two cores and a core download. */
 export enum CoreEvent {

@@ -1,5 +1,5 @@
 // Events the interface's windows send each other, with their payloads.
-import type { LogPush } from '~/core/coreLog'
+import type { LogPush } from '~/logic/coreLog'
 
 export enum PageEvent {
   /** To `log`: the client log's new lines (LogPush). */

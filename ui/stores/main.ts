@@ -1,6 +1,6 @@
 import { defineStore } from 'pinia'
-import { fromPersistedRecord, toPersistedRecord, type PasswordCodec } from '~/core/persistedRecord'
-import { defaultState, PERSIST_KEY, STORE_ID, type MainState } from '~/core/settings'
+import { fromPersistedRecord, toPersistedRecord, type PasswordCodec } from '~/logic/persistedRecord'
+import { defaultState, PERSIST_KEY, STORE_ID, type MainState } from '~/logic/settings'
 import { isProtected, protectSecret, restoreSecret } from '~/platform/secret'
 
 const codec: PasswordCodec = { protect: protectSecret, restore: restoreSecret, isProtected }

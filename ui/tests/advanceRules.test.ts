@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { clampMetric, disabledControls, limitLength, proxySwitched } from '~/core/advanceRules'
+import { clampMetric, disabledControls, limitLength, proxySwitched } from '~/logic/advanceRules'
 
 describe('proxySwitched', () => {
   it.each([

@@ -1,7 +1,7 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, type EffectScope } from 'vue'
-import { childPosition, fitInArea } from '~/core/childWindows'
+import { childPosition, fitInArea } from '~/logic/childWindows'
 import { useChildWindows } from '~/composables/childWindow'
 import { NativeEvent } from '~/platform/event'
 import { fakeBridge } from './mountPage'

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { fieldText, parseObjectList } from '~/core/cliAnswers'
+import { fieldText, parseObjectList } from '~/logic/cliAnswers'
 
 describe('fieldText', () => {
   const row = {

@@ -1,6 +1,6 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, describe, expect, it } from 'vitest'
-import { confirmPieces } from '~/core/confirmMessage'
+import { confirmPieces } from '~/logic/confirmMessage'
 import { confirmBox, confirmDangerBox } from '~/composables/confirm'
 
 const box = () => document.querySelector('.el-message-box') as HTMLElement

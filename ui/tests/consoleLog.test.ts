@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
-import { consoleMessage } from '~/core/consoleMessage'
+import { consoleMessage } from '~/logic/consoleMessage'
 import { forwardConsoleToLog } from '~/composables/consoleLog'
 import { fakeBridge } from './mountPage'
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import { buildClientArgs, buildServerArgs, configFileOptions, isListedConfigPath } from '~/core/coreArgs'
-import { IPV4_MESSAGE, PORT_MESSAGE, serverMessage } from '~/core/inputRules'
-import { defaultState, type ConfigState, type MainState, type ServerConfigState } from '~/core/settings'
+import { buildClientArgs, buildServerArgs, configFileOptions, isListedConfigPath } from '~/logic/coreArgs'
+import { IPV4_MESSAGE, PORT_MESSAGE, serverMessage } from '~/logic/inputRules'
+import { defaultState, type ConfigState, type MainState, type ServerConfigState } from '~/logic/settings'
 
 type Change = Partial<ConfigState> & { top?: Partial<MainState> }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { LogFeed, LogRing, lineMasker, MASK } from '~/core/coreLog'
+import { LogFeed, LogRing, lineMasker, MASK } from '~/logic/coreLog'
 
 const filled = (n: number, capacity?: number) => {
   const ring = new LogRing(capacity)

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { desktopEntryProgram, execArguments, resolveDroppedFiles } from '~/core/desktopEntry'
-import { DEFAULT_COVER, dropEntries, splitDrop } from '~/core/gameList'
+import { desktopEntryProgram, execArguments, resolveDroppedFiles } from '~/logic/desktopEntry'
+import { DEFAULT_COVER, dropEntries, splitDrop } from '~/logic/gameList'
 
 const entry = (exec: string, extra = '') => `[Desktop Entry]\nType=Application\nName=Game\n${extra}Exec=${exec}\n`
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { forceBindArgs, forceBindFile, forceBindInputError, forceBindProgram, keptBindTarget, type AdapterEntry } from '~/core/forceBind'
+import { forceBindArgs, forceBindFile, forceBindInputError, forceBindProgram, keptBindTarget, type AdapterEntry } from '~/logic/forceBind'
 
 const GUID = '{4D36E972-E325-11CE-BFC1-08002BE10318}'
 

@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest'
 import {
   coverFileName, coverSource, DEFAULT_COVER, dropEntries, gameNameOf, isCoverOf, makeDialogIds, shownGames, splitDrop,
   upgradeCoverPaths, withDefaultCover, withEntry,
-} from '~/core/gameList'
-import type { GameEntry } from '~/core/settings'
+} from '~/logic/gameList'
+import type { GameEntry } from '~/logic/settings'
 
 const game = (id: string, name = id, showImg = DEFAULT_COVER): GameEntry => ({ id, name, exePath: `/games/${id}`, showImg })
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { awaitTo, isValidFileName, latestWins, peerUrls, protocolList } from '~/core/helpers'
+import { awaitTo, isValidFileName, latestWins, peerUrls, protocolList } from '~/logic/helpers'
 
 describe('isValidFileName', () => {
   it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { IPV4_MESSAGE, ipv4Problem, PORT_MESSAGE, portProblem, serverAddressProblem, serverMessage } from '~/core/inputRules'
+import { IPV4_MESSAGE, ipv4Problem, PORT_MESSAGE, portProblem, serverAddressProblem, serverMessage } from '~/logic/inputRules'
 
 describe('input rules', () => {
   it.each([

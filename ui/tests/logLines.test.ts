@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import type { LogPush } from '~/core/coreLog'
-import { classifyLogLine, HeldLog, isLogPush, logRows, wrapLine } from '~/core/logLines'
+import type { LogPush } from '~/logic/coreLog'
+import { classifyLogLine, HeldLog, isLogPush, logRows, wrapLine } from '~/logic/logLines'
 
 describe('classifyLogLine', () => {
   it.each([

@@ -14,7 +14,7 @@ const bundle = Object.fromEntries([
   chunk('__lanvora/lib.js', { imports: ['__lanvora/entry.js'], css: ['__lanvora/base.css'] }),
   chunk('__lanvora/select.js', { imports: ['__lanvora/lib.js', '__lanvora/entry.js'], css: ['__lanvora/select.css', '__lanvora/entry.css'] }),
   chunk('__lanvora/page.js', {
-    ids: ['/src/ui/core/x.ts', '/src/ui/pages/index.vue'],
+    ids: ['/src/ui/logic/x.ts', '/src/ui/pages/index.vue'],
     imports: ['__lanvora/select.js', '__lanvora/lib.js'],
     css: ['__lanvora/page.css'],
   }),

@@ -20,7 +20,7 @@ import {
   sortedRows,
   withConnections,
   type MemberRow,
-} from '~/core/members'
+} from '~/logic/members'
 
 describe('cell texts', () => {
   it.each([

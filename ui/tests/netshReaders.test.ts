@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { readFirewallState, readInterfaceTable, runFailure } from '~/core/netshReaders'
+import { readFirewallState, readInterfaceTable, runFailure } from '~/logic/netshReaders'
 
 describe('readInterfaceTable', () => {
   const table = [

@@ -14,7 +14,7 @@ import {
   sortNodes,
   usageColor,
   type NodeRecord,
-} from '~/core/nodes'
+} from '~/logic/nodes'
 
 const node = (over: Partial<NodeRecord> = {}): NodeRecord => ({
   id: 1,

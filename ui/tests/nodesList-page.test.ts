@@ -1,6 +1,6 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { FETCH_NODES_ERROR, type NodeRecord } from '~/core/nodes'
+import { FETCH_NODES_ERROR, type NodeRecord } from '~/logic/nodes'
 import NodesListPage from '~/pages/nodesList.vue'
 import { notices } from './notices'
 import { cleanupPage, mountPage } from './mountPage'

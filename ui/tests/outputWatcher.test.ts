@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { metricArgs, readCoreLine } from '~/core/outputWatcher'
-import { trayIconPath, trayTooltip } from '~/core/tray'
+import { metricArgs, readCoreLine } from '~/logic/outputWatcher'
+import { trayIconPath, trayTooltip } from '~/logic/tray'
 
 describe('readCoreLine', () => {
   it.each<[string, boolean, object]>([

@@ -15,7 +15,7 @@ function addressesIn(dir: string): [file: string, address: string][] {
 }
 
 describe('outside addresses', () => {
-  const found = ['core', 'composables', 'platform', 'pages', 'components'].flatMap(addressesIn)
+  const found = ['logic', 'composables', 'platform', 'pages', 'components'].flatMap(addressesIn)
 
   it('finds the addresses of the code', () => {
     expect(found.map(([, a]) => a)).toContain('https://forcebindip-author.example.invalid/projects/forcebindip')

@@ -6,7 +6,7 @@ import {
   PERSISTED_CONFIG_KEYS,
   PERSISTED_SERVER_CONFIG_KEYS,
   PERSISTED_TOP_KEYS,
-} from '~/core/settings'
+} from '~/logic/settings'
 import { isProtected, protectSecret, restoreSecret, setSecretKey } from '~/platform/secret'
 import { useMainStore } from '~/stores/main'
 import { freshPinia, TEST_KEY } from './mountPage'

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { clampPingCount, replyLine, runPingTest } from '~/core/ping'
-import { platformOf, programOutputEncoding } from '~/core/platformKind'
+import { clampPingCount, replyLine, runPingTest } from '~/logic/ping'
+import { platformOf, programOutputEncoding } from '~/logic/platformKind'
 
 const linuxReply = (n: number) =>
   `PING 10.126.126.2 (10.126.126.2) 56(84) bytes of data.\n64 bytes from 10.126.126.2: icmp_seq=1 ttl=64 time=0.0${n} ms\n\n--- 10.126.126.2 ping statistics ---\n1 packets transmitted, 1 received, 0% packet loss, time 0ms\n`

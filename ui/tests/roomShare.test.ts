@@ -9,8 +9,8 @@ import {
   roomShareText,
   savedRoomContent,
   savedRoomPatch,
-} from '~/core/roomShare'
-import { DEFAULT_RELAY_SERVERS, defaultState } from '~/core/settings'
+} from '~/logic/roomShare'
+import { DEFAULT_RELAY_SERVERS, defaultState } from '~/logic/settings'
 
 // Made with Python's json, urllib.parse.quote (safe "-_.!~*'()") and base64.
 const SAMPLE = { a: '房 x', k: "-_.!~*'()" }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { ipv4Copy } from '~/core/addressCopy'
-import { onServerSelectionChange, removeBasePeer } from '~/core/serverSelection'
+import { ipv4Copy } from '~/logic/addressCopy'
+import { onServerSelectionChange, removeBasePeer } from '~/logic/serverSelection'
 
 describe('onServerSelectionChange', () => {
   it.each<[string, string[], string[], object]>([

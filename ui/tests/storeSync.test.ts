@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, nextTick } from 'vue'
-import { PERSIST_KEY } from '~/core/settings'
+import { PERSIST_KEY } from '~/logic/settings'
 import { notify } from '~/composables/message'
 import { FILE_SERVERS_KEY, listenStoreChanges, shareFileServers, writeUiConfigFile } from '~/composables/storeSync'
 import { cleanupPage, mountPage, type AnswerTable } from './mountPage'

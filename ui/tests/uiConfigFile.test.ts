@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { defaultConfig } from '~/core/settings'
-import { fileServerUrls, uiConfigFileObject, uiConfigFileText, UI_CONFIG_NEVER_WRITTEN } from '~/core/uiConfigFile'
+import { defaultConfig } from '~/logic/settings'
+import { fileServerUrls, uiConfigFileObject, uiConfigFileText, UI_CONFIG_NEVER_WRITTEN } from '~/logic/uiConfigFile'
 
 const FILE_KEYS = [
   'serverUrl', 'enableCustomListener', 'customListenerData', 'protocol', 'networkName', 'networkPassword', 'hostname',

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { defaultConfig } from '~/core/settings'
-import { mergeUiConfigFile } from '~/core/uiConfigMerge'
+import { defaultConfig } from '~/logic/settings'
+import { mergeUiConfigFile } from '~/logic/uiConfigMerge'
 
 const current = () => ({ ...defaultConfig(), serverUrl: ['C'], networkName: 'old' })
 const merge = (file: unknown) => mergeUiConfigFile(typeof file === 'string' ? file : JSON.stringify(file), current(), ['C', 'D'])

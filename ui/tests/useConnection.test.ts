@@ -4,7 +4,7 @@ import { effectScope } from 'vue'
 import { notify } from '~/composables/message'
 import { useConnection } from '~/composables/useConnection'
 import { usePushTimer } from '~/composables/usePushTimer'
-import { MASK } from '~/core/coreLog'
+import { MASK } from '~/logic/coreLog'
 import { useMainStore } from '~/stores/main'
 import { cleanupPage, fakeBridge, freshPinia, type AnswerTable } from './mountPage'
 

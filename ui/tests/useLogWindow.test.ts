@@ -1,7 +1,7 @@
 import { flushPromises } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { useLogWindow } from '~/composables/useLogWindow'
-import type { LogPush } from '~/core/coreLog'
+import type { LogPush } from '~/logic/coreLog'
 import type { FakeBridge } from './mountPage'
 import { runComposable, stopComposables } from './scopedComposable'
 

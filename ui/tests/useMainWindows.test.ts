@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, reactive, ref, type EffectScope } from 'vue'
 import { notify } from '~/composables/message'
 import { useMainWindows, type WindowSources } from '~/composables/useMainWindows'
-import { LogRing } from '~/core/coreLog'
+import { LogRing } from '~/logic/coreLog'
 import { fakeBridge, type FakeBridge } from './mountPage'
 
 // A window opens at once; the close callback is kept to close it.

@@ -2,7 +2,7 @@ import { flushPromises } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { watch } from 'vue'
 import { useMemberPoll } from '~/composables/useMemberPoll'
-import { proxyTag } from '~/core/members'
+import { proxyTag } from '~/logic/members'
 import type { FakeBridge } from './mountPage'
 import { runComposable, stopComposables } from './scopedComposable'
 

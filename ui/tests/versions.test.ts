@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { acceleratedUrl, checkSelectedCore, coreUpdateAvailable, installableRows, progressPercent, type ReleaseAssetRow } from '~/core/coreReleases'
-import { compareVersions, fileVersion, launcherUpdateAvailable, shownCoreVersion } from '~/core/versions'
+import { acceleratedUrl, checkSelectedCore, coreUpdateAvailable, installableRows, progressPercent, type ReleaseAssetRow } from '~/logic/coreReleases'
+import { compareVersions, fileVersion, launcherUpdateAvailable, shownCoreVersion } from '~/logic/versions'
 
 describe('compareVersions', () => {
   it.each<[string | undefined, string | undefined, number]>([
