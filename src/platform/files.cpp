@@ -32,6 +32,23 @@ util::UniqueFd create_file(const std::string& path, mode_t mode) {
   return util::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
 }
 
+util::UniqueFd open_file(const std::string& path) {
+  return util::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+int refuse_folder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? EISDIR : 0;
+}
+
+int file_size(int fd, std::uint64_t* size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
 int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 int rename_path(const std::string& from, const std::string& to) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -19,6 +20,12 @@ std::optional<std::string> create_folders(const std::string& path, mode_t mode);
 // Opens the file for writing from its start, created with `mode` (less the umask) if missing;
 // an invalid descriptor with errno set on failure.
 util::UniqueFd create_file(const std::string& path, mode_t mode);
+// Opens the file for reading; an invalid descriptor with errno set on failure.
+util::UniqueFd open_file(const std::string& path);
+// 0 when the open descriptor is not a folder, else EISDIR (or the error of asking).
+int refuse_folder(int fd);
+// The open file's size in bytes; 0, or the error of asking.
+int file_size(int fd, std::uint64_t* size);
 int remove_file(const std::string& path);
 // The target of a symbolic link; nothing, with the system's description in *error, on failure.
 std::optional<std::string> read_link(const std::string& path, std::string* error);

@@ -14,6 +14,13 @@ ssize_t read_some(int fd, void* buf, std::size_t size) {
   return n;
 }
 
+ssize_t read_some_at(int fd, void* buf, std::size_t size, off_t offset) {
+  ssize_t n;
+  do n = ::pread(fd, buf, size, offset);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
 int read_all(int fd, std::string& out) {
   char buf[65536];
   for (;;) {

@@ -8,6 +8,8 @@ namespace lanvora::util {
 
 // One read(2), retried while the system reports it interrupted.
 ssize_t read_some(int fd, void* buf, std::size_t size);
+// One pread(2) at `offset`, retried likewise.
+ssize_t read_some_at(int fd, void* buf, std::size_t size, off_t offset);
 
 // Reads to the end of the stream, appending to `out`; 0, or the error that stopped it (what was
 // read before stays in `out`).

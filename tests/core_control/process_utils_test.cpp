@@ -86,9 +86,15 @@ TEST_F(ProcessUtils, StopsOnlyALiveChildOfOurs) {
   {
     StreamCapture out(1);
     stop_command(pid);
-    EXPECT_EQ(out.text(), "Process " + id + " terminated successfully.\n");
+    // The runner prints its own "end" once the killed core's output closes, which may fall
+    // inside this capture.
+    std::string text = out.text();
+    if (auto at = text.find("end\n"); at != std::string::npos) text.erase(at, 4);
+    EXPECT_EQ(text, "Process " + id + " terminated successfully.\n");
   }
   EXPECT_TRUE(eventually([&] { return reaped(pid); }));
+  // The run's end event comes after its "end" line: from here on the runner prints nothing.
+  ASSERT_TRUE(events.wait_for_count(3));
   EXPECT_FALSE(fs::exists(ProgramFolder::exit_file(folder.core(), pid)));  // killed, did not exit
 
   // A process this launcher did not start (the test's own, not through the process seam).

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <variant>
 #include <vector>
 
 #include "core_control/exe_paths.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
+#include "platform/files.h"
 #include "platform/path_constants.h"
-#include "services/zip/unpack_folder.h"
+#include "platform/unpack_folder.h"
 #include "services/zip/zip_archive.h"
 #include "services/zip/zip_names.h"
 #include "util/fd_io.h"
@@ -62,7 +60,7 @@ std::uint64_t declared_total(const zip::ZipArchive& archive) {
 // Streams the entry into its file in the unpack folder. It is placed with all the others once
 // every entry has ended with its declared size and checksum, so a damaged entry replaces nothing,
 // and a link standing at the target is replaced, never written through.
-std::optional<std::string> unpack(zip::EntryReader& data, const zip::ZipEntry& entry, zip::UnpackFolder& unpack_folder,
+std::optional<std::string> unpack(zip::EntryReader& data, const zip::ZipEntry& entry, platform::UnpackFolder& unpack_folder,
                                   const std::string& name, const std::string& out_path, std::vector<std::uint8_t>& buffer) {
   util::UniqueFd fd(unpack_folder.create_file(name, file_mode(entry, name)));
   if (fd.get() < 0) return "couldn't create " + out_path + ": " + last_os_error();
@@ -85,11 +83,9 @@ std::optional<std::string> unpack(zip::EntryReader& data, const zip::ZipEntry& e
 
 std::optional<std::string> extract_core_zip(const std::string& zip_path) {
   auto cannot_open = [&](const std::string& why) { return "couldn't open " + zip_path + ": " + why; };
-  util::UniqueFd archive_fd(::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC));
+  util::UniqueFd archive_fd = platform::open_file(zip_path);
   if (archive_fd.get() < 0) return cannot_open(last_os_error());
-  struct stat st {};
-  if (::fstat(archive_fd.get(), &st) != 0) return cannot_open(last_os_error());
-  if (S_ISDIR(st.st_mode)) return cannot_open(platform::os_error_text(EISDIR));
+  if (const int e = platform::refuse_folder(archive_fd.get())) return cannot_open(platform::os_error_text(e));
 
   std::optional<zip::ZipArchive> archive;
   try {
@@ -104,7 +100,7 @@ std::optional<std::string> extract_core_zip(const std::string& zip_path) {
 
   const std::string_view own_name = base_name(zip_path);
   std::optional<std::string> folder;
-  std::optional<zip::UnpackFolder> unpack_folder;
+  std::optional<platform::UnpackFolder> unpack_folder;
   std::vector<std::uint8_t> buffer;
   for (std::size_t i = 0; i < archive->size(); ++i) {
     const zip::ZipEntry& entry = archive->entry(i);
@@ -132,9 +128,9 @@ std::optional<std::string> extract_core_zip(const std::string& zip_path) {
     std::string out_path = *folder + platform::kPathSeparator + name;
     platform::console_line("outFilePath: " + out_path);
     if (!unpack_folder) {
-      auto made = zip::UnpackFolder::create(*folder);
+      auto made = platform::UnpackFolder::create(*folder);
       if (auto* error = std::get_if<std::string>(&made)) return "couldn't create " + out_path + ": " + *error;
-      unpack_folder.emplace(std::move(std::get<zip::UnpackFolder>(made)));
+      unpack_folder.emplace(std::move(std::get<platform::UnpackFolder>(made)));
       buffer.resize(kCopyBufferSize);
     }
     if (auto error = unpack(*data, entry, *unpack_folder, name, out_path, buffer)) return error;

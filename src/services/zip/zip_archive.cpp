@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include "platform/exe_path.h"
+#include "platform/files.h"
 #include "services/zip/zip_names.h"
 
 namespace lanvora::services::zip {
@@ -116,9 +116,10 @@ std::size_t EntryReader::read(std::uint8_t* out, std::size_t size) {
 }
 
 ZipArchive::ZipArchive(int fd) : fd_(fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) throw ZipError("failed to read the archive: " + platform::os_error_text(errno));
-  auto file_size = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t file_size = 0;
+  if (const int e = platform::file_size(fd, &file_size)) {
+    throw ZipError("failed to read the archive: " + platform::os_error_text(e));
+  }
 
   std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(file_size, kEndSize + 0xFFFF));
   if (tail_size < kEndSize) damaged("could not find the end of the central directory");

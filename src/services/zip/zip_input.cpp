@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/exe_path.h"
+#include "util/fd_io.h"
 
 namespace lanvora::services::zip {
 namespace {
@@ -15,9 +15,8 @@ constexpr std::size_t kReadPiece = 64 * 1024;
 void read_at(int fd, std::uint64_t offset, void* buf, std::size_t size) {
   auto* out = static_cast<std::uint8_t*>(buf);
   while (size > 0) {
-    ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
+    const ssize_t n = util::read_some_at(fd, out, size, static_cast<off_t>(offset));
     if (n < 0) {
-      if (errno == EINTR) continue;
       throw ZipError("failed to read the archive: " + platform::os_error_text(errno));
     }
     if (n == 0) throw ZipError("unexpected end of the archive file");

@@ -1,4 +1,4 @@
-#include "services/zip/unpack_folder.h"
+#include "platform/unpack_folder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include "platform/path_constants.h"
 #include "util/unique_fd.h"
 
-namespace lanvora::services::zip {
+namespace lanvora::platform {
 namespace {
 
 // Every unpack folder (and every temporary file of earlier versions) bears this prefix. A running
@@ -57,7 +57,7 @@ void remove_stale(int folder_fd, const std::string& folder) {
     struct stat st {};
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) {
-        remove_tree(folder + platform::kPathSeparator + name);
+        remove_tree(folder + kPathSeparator + name);
       } else {
         ::unlinkat(folder_fd, name.c_str(), 0);
       }
@@ -141,13 +141,13 @@ UnpackFolder::~UnpackFolder() = default;
 std::variant<UnpackFolder, std::string> UnpackFolder::create(const std::string& folder) {
   auto state = std::make_unique<State>();
   state->folder_fd = util::UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!state->folder_fd.valid()) return platform::os_error_text(errno);
+  if (!state->folder_fd.valid()) return os_error_text(errno);
   remove_stale(state->folder_fd.get(), folder);
   // A cleaner of another extraction may take a new folder for stale before its lock is held:
   // one that was removed so is made anew.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string path = folder + platform::kPathSeparator + std::string(kPrefix) + "XXXXXX";
-    if (!::mkdtemp(path.data())) return platform::os_error_text(errno);
+    std::string path = folder + kPathSeparator + std::string(kPrefix) + "XXXXXX";
+    if (!::mkdtemp(path.data())) return os_error_text(errno);
     util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid()) continue;
     struct stat st {};
@@ -157,7 +157,7 @@ std::variant<UnpackFolder, std::string> UnpackFolder::create(const std::string& 
       return UnpackFolder(std::move(state));
     }
   }
-  return platform::os_error_text(EAGAIN);
+  return os_error_text(EAGAIN);
 }
 
 int UnpackFolder::create_file(const std::string& name, mode_t mode) {
@@ -195,7 +195,7 @@ std::optional<std::pair<std::string, std::string>> UnpackFolder::place_all() {
   for (const auto& p : s.pending) {
     auto how = s.place(p);
     if (!how) {
-      std::string why = platform::os_error_text(errno);
+      std::string why = os_error_text(errno);
       for (std::size_t i = placed.size(); i-- > 0;) s.undo(s.pending[i], placed[i]);
       return std::make_pair(p.name, why);
     }
@@ -204,4 +204,4 @@ std::optional<std::pair<std::string, std::string>> UnpackFolder::place_all() {
   return std::nullopt;
 }
 
-}  // namespace lanvora::services::zip
+}  // namespace lanvora::platform

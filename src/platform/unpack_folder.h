@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <variant>
 
-namespace lanvora::services::zip {
+namespace lanvora::platform {
 
 class UnpackFolder {
  public:
@@ -34,4 +34,4 @@ class UnpackFolder {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace lanvora::services::zip
+}  // namespace lanvora::platform
