@@ -1,14 +1,21 @@
 // Showing a folder in the file manager, the program's own folders by their path inside it.
-// A folder that cannot be shown is logged: there is nothing else to do about it.
+// A folder that cannot be shown is said in the window, with why.
 import { join, resourceDir } from '~/platform/path'
 import { Command } from '~/platform/shell'
+import { notify } from '~/composables/message'
+
+function failed(dir: string, reason: unknown) {
+  console.error(`打开目录 ${dir}:`, reason)
+  notify.error(`打开目录失败: ${String(reason)}`)
+}
 
 /** Opens the folder at the full path `dir`. */
 export async function openFolder(dir: string): Promise<void> {
   try {
-    await Command.create('explorer', [dir]).execute()
+    const out = await Command.create('explorer', [dir]).execute()
+    if (out.code !== 0) failed(dir, out.stderr.trim() || (out.code === null ? `信号 ${out.signal}` : `退出码 ${out.code}`))
   } catch (e) {
-    console.error(`打开目录 ${dir}:`, e)
+    failed(dir, e)
   }
 }
 
@@ -18,7 +25,7 @@ export async function openProgramFolder(relative: string): Promise<void> {
   try {
     dir = await join(await resourceDir(), relative)
   } catch (e) {
-    console.error(`打开目录 ${relative}:`, e)
+    failed(relative, e)
     return
   }
   await openFolder(dir)

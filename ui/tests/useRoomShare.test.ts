@@ -289,4 +289,15 @@ describe('saved rooms', () => {
     await openSavedRoomsFolder()
     expect(ipc.argsOf('shell:execute')).toEqual([{ program: 'explorer', args: [`/opt/app/${DIR}`] }])
   })
+
+  it.each([
+    ['the opener fails', { code: 4, signal: null, stdout: '', stderr: 'xdg-open: no method available\n' }, '打开目录失败: xdg-open: no method available'],
+    ['the opener fails silently', { code: 3, signal: null, stdout: '', stderr: '' }, '打开目录失败: 退出码 3'],
+    ['the opener is killed', { code: null, signal: 9, stdout: '', stderr: '' }, '打开目录失败: 信号 9'],
+    ['the opener cannot start', new Error('No such file or directory (os error 2)'), '打开目录失败: No such file or directory (os error 2)'],
+  ])('says in the window when the folder cannot be shown: %s', async (_, answer, text) => {
+    start({ 'shell:execute': answer })
+    await openSavedRoomsFolder()
+    expect(ui.notify.error.mock.calls).toEqual([[text]])
+  })
 })
