@@ -10,5 +10,9 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/**/*.test.ts'],
+    // CTest runs this suite beside the end-to-end tests; a page mount on a loaded 2-core machine
+    // can take longer than the default 5 s without anything being wrong.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 })
