@@ -57,8 +57,8 @@ char* decode_iso_2022_jp(std::string_view bytes, char* out) {
   const std::size_t n = bytes.size();
   State state = State::Ascii, output_state = State::Ascii;
   unsigned char lead = 0;
-  // Whether the last thing read was an escape sequence: two in a row are an error, so that an
-  // escape cannot hide between two others.
+  // Whether the last thing read was an escape sequence: two in a row, with nothing between them,
+  // are one error.
   bool output = false;
   std::size_t i = 0;
   for (;;) {
