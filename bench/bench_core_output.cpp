@@ -19,6 +19,7 @@
 #include "platform/exe_path.h"
 #include "platform/process.h"
 #include "support/exe_path_override.h"
+#include "median.h"
 
 namespace {
 
@@ -81,12 +82,6 @@ RunnerRound through_runner(long lines) {
     std::fprintf(stderr, "only %ld of %ld output events came\n", counter->events.load(), want);
   const double s = seconds_since(t0);
   return {static_cast<double>(counter->events.load() - 1) / s, std::max(0L, want - counter->events.load())};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace

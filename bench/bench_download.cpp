@@ -20,6 +20,7 @@
 #include "platform/exe_path.h"
 #include "services/service_commands.h"
 #include "support/exe_path_override.h"
+#include "median.h"
 
 namespace {
 
@@ -77,12 +78,6 @@ class BodyServer {
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/exe_path.h"
 #include "services/zip/extract_core_zip.h"
 #include "support/exe_path_override.h"
+#include "median.h"
 
 namespace fs = std::filesystem;
 extern char** environ;
@@ -85,12 +86,6 @@ double seconds_of(const std::function<bool()>& extract) {
   auto start = std::chrono::steady_clock::now();
   if (!extract()) return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void empty_folder(const fs::path& folder) {

@@ -1,13 +1,25 @@
 // Charset decoding: the input's first line is a Content-Type value, the rest a body. Whatever
-// they hold, the label is read without fault and every decoder gives valid UTF-8.
+// they hold, the label is read without fault, and every decoder turns the body into valid UTF-8
+// of at most three bytes per byte of the body (an error's U+FFFD takes at least one byte).
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "util/utf8.h"
 #include "util/text_encoding.h"
+#include "util/utf8.h"
 
 using namespace lanvora::util;
+
+namespace {
+
+void check_decoding(std::string_view body, TextEncoding encoding, const char* what) {
+  const std::string text = decode_text(body, encoding);
+  FUZZ_CHECK(is_valid_utf8(text), what);
+  FUZZ_CHECK(text.size() <= 3 * body.size(), what);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -15,14 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string content_type(input.substr(0, lf));
   const std::string_view body = lf == std::string_view::npos ? std::string_view() : input.substr(lf + 1);
 
-  const TextEncoding chosen = body_encoding(content_type);
-  FUZZ_CHECK(lanvora::util::is_valid_utf8(decode_text(body, chosen)), "decoding by the content type");
+  check_decoding(body, body_encoding(content_type), "decoding by the content type");
   if (auto label = charset_of_content_type(content_type)) (void)encoding_for_label(*label);
-  // Each decoder in turn: the byte after the content type picks which one gets the body as well.
-  if (!body.empty()) {
-    const auto pick = static_cast<unsigned char>(body[0]) % (static_cast<int>(TextEncoding::XUserDefined) + 1);
-    FUZZ_CHECK(lanvora::util::is_valid_utf8(decode_text(body.substr(1), static_cast<TextEncoding>(pick))),
-               "decoding by a chosen encoding");
-  }
+  for (int e = 0; e <= static_cast<int>(TextEncoding::XUserDefined); ++e)
+    check_decoding(body, static_cast<TextEncoding>(e), "decoding by each encoding");
   return 0;
 }

@@ -1,16 +1,9 @@
 #include "util/text_encoding.h"
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstdint>
-#include <map>
-#include <mutex>
 #include <utility>
 
-#include <iconv.h>
-
 #include "util/ascii.h"
+#include "util/legacy_decoders.h"
 #include "util/utf8.h"
 
 namespace lanvora::util {
@@ -142,158 +135,65 @@ constexpr std::pair<std::string_view, TextEncoding> kLabels[] = {
     {"x-user-defined", E::XUserDefined},
 };
 
-enum class Kind { Utf8, Utf16Be, Utf16Le, SingleByte, MultiByte, Replacement };
+namespace ix = encoding_index;
 
-struct Decoder {
-  Kind kind;
-  const char* iconv_name;  // the system's name for the legacy encodings
-};
-
-Decoder decoder_of(TextEncoding e) {
+// The index of a single-byte encoding; null for the others.
+const ix::PointerIndex* single_byte_index(TextEncoding e) {
   switch (e) {
-    case E::Utf8: return {Kind::Utf8, nullptr};
-    case E::Utf16Be: return {Kind::Utf16Be, nullptr};
-    case E::Utf16Le: return {Kind::Utf16Le, nullptr};
-    case E::Replacement: return {Kind::Replacement, nullptr};
-    case E::XUserDefined: return {Kind::SingleByte, nullptr};
-    case E::Ibm866: return {Kind::SingleByte, "IBM866"};
-    case E::Iso8859_2: return {Kind::SingleByte, "ISO-8859-2"};
-    case E::Iso8859_3: return {Kind::SingleByte, "ISO-8859-3"};
-    case E::Iso8859_4: return {Kind::SingleByte, "ISO-8859-4"};
-    case E::Iso8859_5: return {Kind::SingleByte, "ISO-8859-5"};
-    case E::Iso8859_6: return {Kind::SingleByte, "ISO-8859-6"};
-    case E::Iso8859_7: return {Kind::SingleByte, "ISO-8859-7"};
+    case E::Ibm866: return &ix::ibm866;
+    case E::Iso8859_2: return &ix::iso_8859_2;
+    case E::Iso8859_3: return &ix::iso_8859_3;
+    case E::Iso8859_4: return &ix::iso_8859_4;
+    case E::Iso8859_5: return &ix::iso_8859_5;
+    case E::Iso8859_6: return &ix::iso_8859_6;
+    case E::Iso8859_7: return &ix::iso_8859_7;
     case E::Iso8859_8:  // the logical form decodes alike
-    case E::Iso8859_8I: return {Kind::SingleByte, "ISO-8859-8"};
-    case E::Iso8859_10: return {Kind::SingleByte, "ISO-8859-10"};
-    case E::Iso8859_13: return {Kind::SingleByte, "ISO-8859-13"};
-    case E::Iso8859_14: return {Kind::SingleByte, "ISO-8859-14"};
-    case E::Iso8859_15: return {Kind::SingleByte, "ISO-8859-15"};
-    case E::Iso8859_16: return {Kind::SingleByte, "ISO-8859-16"};
-    case E::Koi8R: return {Kind::SingleByte, "KOI8-R"};
-    case E::Koi8U: return {Kind::SingleByte, "KOI8-U"};
-    case E::Macintosh: return {Kind::SingleByte, "MACINTOSH"};
-    case E::Windows874: return {Kind::SingleByte, "CP874"};
-    case E::Windows1250: return {Kind::SingleByte, "CP1250"};
-    case E::Windows1251: return {Kind::SingleByte, "CP1251"};
-    case E::Windows1252: return {Kind::SingleByte, "CP1252"};
-    case E::Windows1253: return {Kind::SingleByte, "CP1253"};
-    case E::Windows1254: return {Kind::SingleByte, "CP1254"};
-    case E::Windows1255: return {Kind::SingleByte, "CP1255"};
-    case E::Windows1256: return {Kind::SingleByte, "CP1256"};
-    case E::Windows1257: return {Kind::SingleByte, "CP1257"};
-    case E::Windows1258: return {Kind::SingleByte, "CP1258"};
-    case E::XMacCyrillic: return {Kind::SingleByte, "MAC-CYRILLIC"};
-    // The web's GBK is decoded as gb18030, its Big5 holds the Hong Kong additions, its Shift_JIS
-    // and EUC-KR are Windows' code pages 932 and 949.
-    case E::Gbk:
-    case E::Gb18030: return {Kind::MultiByte, "GB18030"};
-    case E::Big5: return {Kind::MultiByte, "BIG5-HKSCS"};
-    case E::EucJp: return {Kind::MultiByte, "EUC-JP"};
-    case E::Iso2022Jp: return {Kind::MultiByte, "ISO-2022-JP"};
-    case E::ShiftJis: return {Kind::MultiByte, "CP932"};
-    case E::EucKr: return {Kind::MultiByte, "CP949"};
-  }
-  return {Kind::Utf8, nullptr};
-}
-
-bool is_windows_code_page(TextEncoding e) {
-  return e == E::Windows874 || (e >= E::Windows1250 && e <= E::Windows1258);
-}
-
-// The code points of the bytes 0x80..0xFF; 0 where a byte stands for nothing.
-using HighHalf = std::array<char32_t, 128>;
-
-HighHalf build_high_half(TextEncoding e) {
-  HighHalf high{};
-  if (e == E::XUserDefined) {
-    for (std::size_t i = 0; i < high.size(); ++i) high[i] = static_cast<char32_t>(0xF780 + i);
-    return high;
-  }
-  iconv_t cd = ::iconv_open("UTF-32LE", decoder_of(e).iconv_name);
-  if (cd != reinterpret_cast<iconv_t>(-1)) {
-    for (std::size_t i = 0; i < high.size(); ++i) {
-      char byte = static_cast<char>(0x80 + i);
-      unsigned char out[4];
-      char* in = &byte;
-      char* o = reinterpret_cast<char*>(out);
-      std::size_t in_left = 1, out_left = sizeof out;
-      ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      // The system's windows-1255 and -1258 hold a letter back for a combining mark that may
-      // follow; the flush hands it out. The web decodes byte by byte, without composing.
-      if (::iconv(cd, &in, &in_left, &o, &out_left) != static_cast<std::size_t>(-1) &&
-          ::iconv(cd, nullptr, nullptr, &o, &out_left) != static_cast<std::size_t>(-1) && out_left == 0)
-        high[i] = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
-    }
-    ::iconv_close(cd);
-  }
-  // Where the web's tables differ from the system's: the Windows code pages give their unused
-  // bytes 0x80..0x9F the C1 control of the same value, and KOI8-U holds the two Belarusian letters.
-  if (is_windows_code_page(e))
-    for (std::size_t i = 0; i < 0x20; ++i)
-      if (high[i] == 0) high[i] = static_cast<char32_t>(0x80 + i);
-  if (e == E::Koi8U) {
-    high[0xAE - 0x80] = 0x045E;
-    high[0xBE - 0x80] = 0x040E;
-  }
-  return high;
-}
-
-const HighHalf& high_half(TextEncoding e) {
-  static std::mutex mutex;
-  static std::map<TextEncoding, HighHalf> tables;
-  std::lock_guard lock(mutex);
-  auto it = tables.find(e);
-  if (it == tables.end()) it = tables.emplace(e, build_high_half(e)).first;
-  return it->second;
-}
-
-void decode_single_byte(std::string_view in, TextEncoding e, std::string& out) {
-  const HighHalf& high = high_half(e);
-  for (char ch : in) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out += ch;
-    } else {
-      const char32_t cp = high[b - 0x80];
-      append_utf8(out, cp ? cp : kReplacementCharacter);
-    }
+    case E::Iso8859_8I: return &ix::iso_8859_8;
+    case E::Iso8859_10: return &ix::iso_8859_10;
+    case E::Iso8859_13: return &ix::iso_8859_13;
+    case E::Iso8859_14: return &ix::iso_8859_14;
+    case E::Iso8859_15: return &ix::iso_8859_15;
+    case E::Iso8859_16: return &ix::iso_8859_16;
+    case E::Koi8R: return &ix::koi8_r;
+    case E::Koi8U: return &ix::koi8_u;
+    case E::Macintosh: return &ix::macintosh;
+    case E::Windows874: return &ix::windows_874;
+    case E::Windows1250: return &ix::windows_1250;
+    case E::Windows1251: return &ix::windows_1251;
+    case E::Windows1252: return &ix::windows_1252;
+    case E::Windows1253: return &ix::windows_1253;
+    case E::Windows1254: return &ix::windows_1254;
+    case E::Windows1255: return &ix::windows_1255;
+    case E::Windows1256: return &ix::windows_1256;
+    case E::Windows1257: return &ix::windows_1257;
+    case E::Windows1258: return &ix::windows_1258;
+    case E::XMacCyrillic: return &ix::x_mac_cyrillic;
+    default: return nullptr;
   }
 }
 
-void decode_multi_byte(std::string_view bytes, TextEncoding e, std::string& out) {
-  iconv_t cd = ::iconv_open("UTF-8", decoder_of(e).iconv_name);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    if (!bytes.empty()) append_utf8(out, kReplacementCharacter);
-    return;
+// Runs a legacy decoder into a string sized for the most it can give.
+template <typename Decode>
+std::string decode_legacy(std::string_view bytes, Decode decode) {
+  std::string out(bytes.size() * kMaxUtf8PerByte, '\0');
+  out.resize(static_cast<std::size_t>(decode(bytes, out.data()) - out.data()));
+  return out;
+}
+
+std::string decode_legacy(std::string_view bytes, TextEncoding e) {
+  switch (e) {
+    case E::XUserDefined: return decode_legacy(bytes, decode_x_user_defined);
+    case E::Gbk:  // GBK's decoder is gb18030's
+    case E::Gb18030: return decode_legacy(bytes, decode_gb18030);
+    case E::Big5: return decode_legacy(bytes, decode_big5);
+    case E::EucJp: return decode_legacy(bytes, decode_euc_jp);
+    case E::Iso2022Jp: return decode_legacy(bytes, decode_iso_2022_jp);
+    case E::ShiftJis: return decode_legacy(bytes, decode_shift_jis);
+    case E::EucKr: return decode_legacy(bytes, decode_euc_kr);
+    default: break;
   }
-  char buf[4096];
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size();
-  auto drain = [&](char*& o) { out.append(buf, static_cast<std::size_t>(o - buf)); o = buf; };
-  while (in_left > 0) {
-    char* o = buf;
-    std::size_t o_left = sizeof buf;
-    const std::size_t r = ::iconv(cd, &in, &in_left, &o, &o_left);
-    drain(o);
-    if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    if (errno == EINVAL) {  // cut off at the end
-      append_utf8(out, kReplacementCharacter);
-      break;
-    }
-    // An invalid sequence: one replacement character, then go on after its first byte, so an
-    // ASCII byte that followed a bad lead byte is read as itself. gb18030's 0x80 is the euro sign.
-    const bool euro = static_cast<unsigned char>(*in) == 0x80 && (e == E::Gbk || e == E::Gb18030);
-    append_utf8(out, euro ? 0x20AC : kReplacementCharacter);
-    ++in;
-    --in_left;
-  }
-  // What a stateful encoding still owes at the end.
-  char* o = buf;
-  std::size_t o_left = sizeof buf;
-  ::iconv(cd, nullptr, nullptr, &o, &o_left);
-  drain(o);
-  ::iconv_close(cd);
+  const ix::PointerIndex& index = *single_byte_index(e);
+  return decode_legacy(bytes, [&index](std::string_view in, char* out) { return decode_single_byte(in, index, out); });
 }
 
 constexpr std::string_view kHttpWhitespace = " \t\n\r";
@@ -305,7 +205,9 @@ bool is_token_char(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-void decode_utf16(std::string_view in, bool big_endian, std::string& out) {
+std::string decode_utf16(std::string_view in, bool big_endian) {
+  std::string out;
+  out.reserve(in.size());
   std::optional<char16_t> lead;
   std::size_t i = 0;
   for (; i + 1 < in.size(); i += 2) {
@@ -330,6 +232,7 @@ void decode_utf16(std::string_view in, bool big_endian, std::string& out) {
   }
   // A lone lead surrogate or an odd byte at the end.
   if (lead || i < in.size()) append_utf8(out, kReplacementCharacter);
+  return out;
 }
 
 }  // namespace
@@ -402,19 +305,13 @@ std::string decode_text(std::string_view bytes, TextEncoding encoding) {
     encoding = TextEncoding::Utf16Le;
     bytes.remove_prefix(2);
   }
-  std::string out;
-  out.reserve(bytes.size());
-  switch (decoder_of(encoding).kind) {
-    case Kind::Utf8: out = from_utf8_lossy(bytes); break;
-    case Kind::Utf16Le: decode_utf16(bytes, false, out); break;
-    case Kind::Utf16Be: decode_utf16(bytes, true, out); break;
-    case Kind::SingleByte: decode_single_byte(bytes, encoding, out); break;
-    case Kind::MultiByte: decode_multi_byte(bytes, encoding, out); break;
-    case Kind::Replacement:
-      if (!bytes.empty()) append_utf8(out, kReplacementCharacter);
-      break;
+  switch (encoding) {
+    case E::Utf8: return from_utf8_lossy(bytes);
+    case E::Utf16Le: return decode_utf16(bytes, false);
+    case E::Utf16Be: return decode_utf16(bytes, true);
+    case E::Replacement: return bytes.empty() ? std::string() : std::string("\xEF\xBF\xBD");
+    default: return decode_legacy(bytes, encoding);
   }
-  return out;
 }
 
 }  // namespace lanvora::util

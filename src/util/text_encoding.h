@@ -5,9 +5,9 @@
 
 namespace lanvora::util {
 
-// The encodings of the web's encoding table. The legacy ones are decoded through the system's
-// iconv; "replacement" stands for the encodings that must never be decoded (ISO-2022-KR, HZ and
-// the like) and turns any content into one U+FFFD.
+// The encodings of the web's encoding table, each decoded as the Encoding Standard's decoder
+// for it does (the legacy ones in legacy_decoders.h); "replacement" stands for the encodings that
+// must never be decoded (ISO-2022-KR, HZ and the like) and turns any content into one U+FFFD.
 enum class TextEncoding {
   Utf8,
   Ibm866,
@@ -65,7 +65,8 @@ std::optional<std::string> charset_of_content_type(std::string_view content_type
 TextEncoding body_encoding(const std::optional<std::string>& content_type);
 
 // Decodes a body into UTF-8: a leading byte-order mark overrides `encoding` and is dropped;
-// malformed input becomes U+FFFD. Never fails.
+// malformed input becomes U+FFFD, as the standard's replacement mode has it. Never fails, and
+// never gives more than three bytes per byte of the body.
 std::string decode_text(std::string_view bytes, TextEncoding encoding);
 
 }  // namespace lanvora::util

@@ -183,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         NodesCase{"status 599", 599, kNoHeaders, "x", "_LanvoraGameFetchNodesError_: HTTP request failed with status: 599 <unknown status code>",
                   {"HTTP request failed with status: 599 <unknown status code>"}},
         NodesCase{"latin1 charset", 200, content_type("application/json; charset=ISO-8859-1"), "\"caf\xE9\"", "\"caf\xC3\xA9\"", {}},
+        NodesCase{"gbk charset, a bad pair", 200, content_type("application/json; charset=GBK"),
+                  "\"\xC4\xE3\x81\xFF" "A\"", "\"\xE4\xBD\xA0\xEF\xBF\xBD" "A\"", {}},
         NodesCase{"unknown charset", 200, content_type("application/json; charset=klingon"), "\"caf\xC3\xA9\"", "\"caf\xC3\xA9\"", {}},
         NodesCase{"UTF-16LE BOM over the header", 200, content_type("text/plain; charset=utf-8"), std::string("\xFF\xFE{\0}\0", 6), "{}", {}},
         NodesCase{"UTF-8 BOM dropped", 200, kNoHeaders, "\xEF\xBB\xBF[]", "[]", {}},

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "util/text_encoding.h"
+#include "util/utf8.h"
 
 namespace lanvora::util {
 namespace {
@@ -121,6 +124,102 @@ TEST(SingleByteEncodings, DecodeTheirHighHalf) {
     ASSERT_TRUE(encoding) << c.label;
     EXPECT_EQ(decode_text(std::string("a") + c.byte, *encoding), std::string("a") + c.text) << c.label;
   }
+}
+
+// Bytes written as hex pairs ("81 FF 41"), text as code points, so a case reads like the
+// decoder's steps.
+struct StandardCase {
+  const char* label;
+  const char* hex;
+  std::vector<char32_t> text;
+};
+
+std::string from_hex(const char* hex) {
+  std::string out;
+  for (std::size_t i = 0; hex[i]; i += hex[i + 2] ? 3 : 2) out += static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16));
+  return out;
+}
+
+void expect_decodes(const std::vector<StandardCase>& cases) {
+  for (const auto& c : cases) {
+    auto encoding = encoding_for_label(c.label);
+    ASSERT_TRUE(encoding) << c.label;
+    std::string want;
+    for (char32_t cp : c.text) append_utf8(want, cp);
+    EXPECT_EQ(decode_text(from_hex(c.hex), *encoding), want) << c.label << ": " << c.hex;
+  }
+}
+
+constexpr char32_t R = kReplacementCharacter;
+
+// Where a sequence fails, which bytes are read again, and the odd mappings of the indexes.
+TEST(LegacyDecoders, ErrorsAndPushBack) {
+  expect_decodes({
+      {"gbk", "81 FF 41", {R, 'A'}},             // a failed trail byte is read again only when ASCII
+      {"gbk", "81 30 41", {R, '0', 'A'}},        // a short four-byte sequence: its second byte on
+      {"gb18030", "81 30 81 FF", {R, '0', R}},   // ... and its second and third
+      {"gb18030", "84 31 A5 30 41", {R, 'A'}},   // an unassigned four-byte code is one error
+      {"gbk", "A3 A0", {0x3000}},
+      {"gbk", "FE 51", {0xE816}},
+      {"gb18030", "80 FF", {0x20AC, R}},
+      {"gb18030", "81 30 81 30 81 35 F4 37", {0x80, 0xE7C7}},
+      {"gb18030", "90 30 81 30 E3 32 9A 35", {0x10000, 0x10FFFF}},
+      {"big5", "A1 45", {0x2027}},
+      {"big5", "8E AB", {0x7DD2}},               // the Hong Kong additions
+      {"big5", "87 40", {0x43F0}},
+      {"big5", "88 62 88 A5", {0xCA, 0x304, 0xEA, 0x30C}},  // pointers that are a letter and a mark
+      {"big5", "80 81 40", {R, R, '@'}},
+      {"euc-jp", "AD A1", {0x2460}},
+      {"euc-jp", "A1 C1", {0xFF5E}},
+      {"euc-jp", "80 8E A1 8E E0", {R, 0xFF61, R}},
+      {"euc-jp", "8F A1 41 8F 41", {R, 'A', R, 'A'}},
+      {"shift_jis", "81 AD", {R}},
+      {"shift_jis", "80 A0 A1 DF FD", {0x80, R, 0xFF61, 0xFF9F, R}},
+      {"shift_jis", "81 39 F0 40", {R, '9', 0xE000}},  // Windows' user-defined area
+      {"euc-kr", "81 80", {R}},
+      {"euc-kr", "81 41 80 81 7B", {0xAC02, R, R, '{'}},
+      {"macintosh", "C6 F0", {0x2206, 0xF8FF}},
+      {"x-mac-cyrillic", "FF", {0x20AC}},
+      {"windows-1255", "CA", {0x05BA}},
+  });
+}
+
+TEST(LegacyDecoders, Iso2022JpStates) {
+  expect_decodes({
+      {"iso-2022-jp", "1B 28 49 21 5F 1B 28 42 41", {0xFF61, 0xFF9F, 'A'}},  // the katakana set
+      {"iso-2022-jp", "61 0E 62 0F", {'a', R, 'b', R}},
+      {"iso-2022-jp", "1B 28 42 1B 28 42 61", {R, 'a'}},  // two escapes in a row
+      {"iso-2022-jp", "1B 28 42 61", {'a'}},
+      {"iso-2022-jp", "1B 28 4A 5C 7E", {0xA5, 0x203E}},
+      {"iso-2022-jp", "1B 24 42 46 7C 0A 1B 28 42 0A", {0x65E5, R, '\n'}},
+      {"iso-2022-jp", "1B 24 40 21 1B 28 42 61", {R, 'a'}},  // an escape cuts a pair short
+      {"iso-2022-jp", "1B 24 42 46 0A 46 7C", {R, 0x65E5}},  // a bad trail byte is not read again
+      {"iso-2022-jp", "1B 61 1B 24 41", {R, 'a', R, '$', 'A'}},
+      {"iso-2022-jp", "1B 28 49 1B 24 60", {R, 0xFF64, R}},  // read again in the katakana set
+      {"iso-2022-jp", "80", {R}},
+  });
+}
+
+// An input cut off inside a sequence ends in exactly one U+FFFD.
+TEST(LegacyDecoders, TruncatedTails) {
+  expect_decodes({
+      {"gb18030", "61 81", {'a', R}},
+      {"gb18030", "81 30", {R}},
+      {"gb18030", "81 30 81", {R}},
+      {"gbk", "C4 E3 C4", {0x4F60, R}},
+      {"big5", "A4 40 A4", {0x4E00, R}},
+      {"euc-jp", "C6 FC C6", {0x65E5, R}},
+      {"euc-jp", "8E", {R}},
+      {"euc-jp", "8F", {R}},
+      {"euc-jp", "8F A1", {R}},
+      {"shift_jis", "93 FA 93", {0x65E5, R}},
+      {"euc-kr", "C7 D1 C7", {0xD55C, R}},
+      {"iso-2022-jp", "1B", {R}},
+      {"iso-2022-jp", "1B 24", {R, '$'}},
+      {"iso-2022-jp", "1B 28", {R, '('}},
+      {"iso-2022-jp", "1B 24 42 46", {R}},
+      {"iso-2022-jp", "1B 24 42 46 7C 1B", {0x65E5, R}},
+  });
 }
 
 }  // namespace
