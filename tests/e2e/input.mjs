@@ -77,7 +77,7 @@ export async function pressKey(page, name) {
 export function tooltipBox(page, text) {
   return page.eval(`(() => {
     const tip = [...document.querySelectorAll('.el-popper')].find(p => p.textContent.includes(${js(text)}) && getComputedStyle(p).display !== 'none' && p.getClientRects().length > 0)
-    if (!tip || tip.getAnimations().some(a => a.playState === 'running')) return null
+    if (!tip || getComputedStyle(tip).opacity !== '1' || tip.getAnimations().some(a => a.playState === 'running')) return null
     const r = tip.getBoundingClientRect()
     return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height, x: r.left + r.width / 2, y: r.top + r.height / 2 }
   })()`)

@@ -101,8 +101,11 @@ describe('controls within reach', () => {
 
   test('under the tip of "内核管理" the server list opens, and "其他公共服务器" closes it', async () => {
     const main = app.main
-    await hoverOn(main, 'button', '内核管理')
-    await untilTooltip(main, '请先停止自建服务和联机后再使用')
+    const manager = await hoverOn(main, 'button', '内核管理')
+    const tip = await untilTooltip(main, '请先停止自建服务和联机后再使用')
+    const width = await main.eval('innerWidth')
+    assert.ok(tip.left >= 0 && tip.right <= width && !overlaps(tip, manager), `tip ${js(tip)}, button ${js(manager)}`)
+    await pictures(main, 'reach-main-manager-tip', () => untilTooltip(main, '请先停止自建服务和联机后再使用'))
     const servers = await boxOf(main, '.index-servers .el-select__wrapper')
     // The middle of the selection, right of the protocol choice inside it.
     await clickAt(main, servers.x + servers.width / 4, servers.y)
