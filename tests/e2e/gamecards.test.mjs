@@ -33,7 +33,7 @@ describe('game cards and the add dialog', () => {
   // The file chooser of the launcher, a window of its own on the launcher's screen, answered by
   // typing the path and Enter on the keyboard of that screen.
   const x11 = promisify(execFile)
-  const xdotool = (...args) => x11('xdotool', args, { env: { ...process.env, DISPLAY: app.launcher.xvfb.display } })
+  const xdotool = (...args) => x11('xdotool', args, { timeout: 30000, env: { ...process.env, DISPLAY: app.launcher.xvfb.display } })
   const windowsShown = async () => (await xdotool('search', '--onlyvisible', '--name', '.*').catch(() => ({ stdout: '' }))).stdout.split('\n').filter(Boolean)
   async function choose(opening, file) {
     const known = new Set(await windowsShown())
