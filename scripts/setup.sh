@@ -17,6 +17,8 @@ packages=(
   fonts-noto-cjk qt6-translations-l10n
   # Names may hold emoji; without a colour emoji font they render as empty boxes.
   fonts-noto-color-emoji
+  # The end-to-end tests answer the toolkit's file chooser with the keyboard of their X server.
+  xdotool
 )
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-dev); fi
 

@@ -7,6 +7,7 @@ import http from 'node:http'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { waitFor, clickText as click } from './harness.mjs'
+import { noticesGone, pictures } from './pictures.mjs'
 import { launcherSuite } from './suite.mjs'
 
 const js = JSON.stringify
@@ -44,31 +45,6 @@ function type(page, selector, value) {
 }
 
 const untilText = (page, part) => waitFor(async () => (await page.eval('document.body.innerText')).includes(part), { what: js(part) })
-
-// Until the notices of an earlier step have gone, so the next pictures show only their own; a
-// window that is not drawn keeps them, and the step then goes on with them.
-const noticesGone = (page) => waitFor(() => page.eval(`!document.querySelector('.el-message')`), { timeout: 10000, what: 'no notice' })
-  .catch(() => {})
-
-// Until no transition runs, so a picture shows the window as it settles.
-const settled = (page) => waitFor(() => page.eval(`document.getAnimations().every(a => a.playState !== 'running')`), { what: 'no transition' })
-
-/** Pictures of the window in the light and in the dark theme. */
-async function pictures(page, name) {
-  const scheme = (mode) => page.eval(`(() => {
-    localStorage.setItem('vueuse-color-scheme', ${js(mode)})
-    window.dispatchEvent(new StorageEvent('storage', { key: 'vueuse-color-scheme', newValue: ${js(mode)}, storageArea: localStorage }))
-    return true
-  })()`)
-  await settled(page)
-  await page.screenshot(`${name}-light`)
-  await scheme('dark')
-  await waitFor(() => page.eval(`document.documentElement.classList.contains('dark')`), { what: 'the dark theme' })
-  await settled(page)
-  await page.screenshot(`${name}-dark`)
-  await scheme('light')
-  await waitFor(async () => !(await page.eval(`document.documentElement.classList.contains('dark')`)), { what: 'the light theme' })
-}
 
 async function startMenu(page, item) {
   await click(page, '.index-start .el-dropdown__caret-button')

@@ -26,7 +26,8 @@ function peers() {
   const rows = [{ id: '1', hostname: 'PublicServer_hk', cost: 'Local', ipv4: '10.126.126.1', lat_ms: '', loss_rate: '-', nat_type: 'FullCone', version: '2.2.4', tunnel_proto: '', rx_bytes: '', tx_bytes: '' }]
   for (let i = 2; i <= COUNT; i++) {
     rows.push({
-      id: String(i), hostname: `peer-${i}`, cost: i % 3 ? 'p2p' : 'relay(1)', ipv4: `10.126.126.${i}`,
+      // One address with its prefix, as cores of some versions answer it.
+      id: String(i), hostname: `peer-${i}`, cost: i % 3 ? 'p2p' : 'relay(1)', ipv4: i === 5 ? '10.126.126.5/24' : `10.126.126.${i}`,
       lat_ms: i * 1.3, loss_rate: String(i / 1000), nat_type: NATS[i % NATS.length], version: '2.2.4',
       tunnel_proto: i % 2 ? 'udp' : 'tcp', rx_bytes: `${i}.5 KiB`, tx_bytes: `${i * 10} B`,
     })
@@ -93,6 +94,17 @@ describe('member window', () => {
     const rowsDrawn = await member.eval(`document.querySelectorAll('.el-table-v2__row').length`)
     assert.ok(rowsDrawn > 3 && rowsDrawn < COUNT, `${rowsDrawn} rows drawn of ${COUNT}`)
     assert.equal(await member.eval(`document.querySelector('.member-proxy.el-tag--danger')?.textContent.trim()`), 'quic代理')
+    // The address with its prefix stays on one line inside its cell.
+    const address = await member.eval(`(() => {
+      const el = [...document.querySelectorAll('.member-cell *')].find(e => e.childElementCount === 0 && e.textContent.trim() === '10.126.126.5/24')
+      const range = document.createRange()
+      range.selectNodeContents(el)
+      const cell = el.closest('.el-table-v2__row-cell').getBoundingClientRect()
+      const rects = [...range.getClientRects()]
+      return { lines: new Set(rects.map(r => Math.round(r.top))).size, right: Math.max(...rects.map(r => r.right)), cellRight: cell.right }
+    })()`)
+    assert.equal(address.lines, 1, js(address))
+    assert.ok(address.right <= address.cellRight, js(address))
     await member.screenshot('members-light')
 
     await app.main.eval(`localStorage.setItem('vueuse-color-scheme', 'dark')`)

@@ -65,6 +65,13 @@ export function useGameCovers() {
     return there ? baseName(target) : null
   }
 
+  /** Whether the file at `path` (picked in the file dialog, so within the asset scope) is an image the view can show. */
+  function loadsAsImage(path: string): Promise<boolean> {
+    const img = new Image()
+    img.src = convertFileSrc(path)
+    return img.decode().then(() => true, () => false)
+  }
+
   /** Removes every cover file of `id` (any extension). */
   async function removeCovers(id: string) {
     if (id === '') return
@@ -79,5 +86,5 @@ export function useGameCovers() {
     }
   }
 
-  return { coverDir, coverSrc, coverIsGone, refresh, ensureFolder, copyCover, removeCovers }
+  return { coverDir, coverSrc, coverIsGone, refresh, ensureFolder, copyCover, loadsAsImage, removeCovers }
 }

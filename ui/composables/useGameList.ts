@@ -7,7 +7,10 @@ import {
   DEFAULT_COVER,
   dropEntries,
   emptyGameForm,
+  GAME_FORM_MESSAGES,
+  gameFormRules,
   isCompleteGame,
+  isCoverImageName,
   makeDialogIds,
   shownGames,
   splitDrop,
@@ -27,7 +30,7 @@ import { heldRemover, type Remover } from '~/composables/subscription'
 import { useGameCovers } from '~/composables/useGameCovers'
 import * as dialog from '~/platform/dialog'
 import { listen, NativeEvent } from '~/platform/event'
-import { BaseDirectory, exists, readTextFile } from '~/platform/fs'
+import { BaseDirectory, exists, isFolder, readTextFile } from '~/platform/fs'
 import { open } from '~/platform/shell'
 import { useMainStore } from '~/stores/main'
 
@@ -48,6 +51,8 @@ export function useGameList() {
   const form = ref<GameEntry>(emptyGameForm())
   const games = computed(() => shownGames(gameList.value, search.value))
   const setList = (list: GameEntry[]) => store.$patch({ gameList: list })
+  const namesFolder = async (path: string) => (await awaitTo(isFolder(path, { baseDir: BaseDirectory.Resource })))[1] === true
+  const formRules = gameFormRules(namesFolder)
 
   async function newGame() {
     editing.value = false
@@ -74,6 +79,11 @@ export function useGameList() {
       notify.error('获取文件路径失败')
       return
     }
+    // The chooser's filter can be bypassed by typing a name: only what loads as an image is taken.
+    if (!isCoverImageName(picked) || !(await covers.loadsAsImage(picked))) {
+      notify.error(GAME_FORM_MESSAGES.notImage)
+      return
+    }
     if (form.value.id === '') form.value.id = nextId()
     const [, name] = await awaitTo(covers.copyCover(form.value.id, picked))
     if (name) form.value.showImg = name
@@ -84,9 +94,13 @@ export function useGameList() {
     form.value.showImg = DEFAULT_COVER
   }
 
-  /** Saves the dialog's entry (its rules already passed). */
-  function save() {
+  /** Saves the dialog's entry (its rules already passed; what they refuse is refused here again). */
+  async function save() {
     if (!isCompleteGame(form.value)) return
+    if (await namesFolder(form.value.exePath)) {
+      notify.error(GAME_FORM_MESSAGES.folder)
+      return
+    }
     if (form.value.id === '') form.value.id = nextId()
     setList(withEntry(gameList.value, form.value))
     notify.success('保存成功')
@@ -153,6 +167,7 @@ export function useGameList() {
     dialogVisible,
     editing,
     form,
+    formRules,
     coverSrc: covers.coverSrc,
     newGame,
     editGame,

@@ -11,9 +11,12 @@ import { useSubscription } from './subscription'
 
 const COPIED = '复制记录成功'
 export const ROW_HEIGHT = 28
-/** Room a row leaves at its right for the copy button, and the indent of a line's later rows. */
+/**
+ * Room a row leaves at its right: the copy button follows the text, and its tooltip shows at the
+ * button's right, inside the view. And the indent of a line's later rows.
+ */
 const ROW_PADDING = 10
-const BUTTON_ROOM = 34
+const BUTTON_ROOM = 80
 const INDENT = 16
 /** The view's width before it has been laid out. */
 const FALLBACK_WIDTH = 580
@@ -61,8 +64,8 @@ export function useLogWindow() {
     toBottom()
   })
 
-  /** The line under the pointer, for the one copy button the rows share. */
-  const hovered = ref<{ seq: number; top: number } | null>(null)
+  /** The line under the pointer, for the one copy button the rows share: where its row's text ends. */
+  const hovered = ref<{ seq: number; top: number; left: number } | null>(null)
 
   function onScroll() {
     const el = view.value
@@ -75,7 +78,9 @@ export function useLogWindow() {
     const row = (event.target as Element | null)?.closest?.('[data-seq]') as HTMLElement | null
     const el = view.value
     if (!row || !el) return
-    hovered.value = { seq: Number(row.dataset.seq), top: row.getBoundingClientRect().top - el.getBoundingClientRect().top }
+    const box = el.getBoundingClientRect()
+    const text = row.querySelector('.log-text')?.getBoundingClientRect() ?? row.getBoundingClientRect()
+    hovered.value = { seq: Number(row.dataset.seq), top: row.getBoundingClientRect().top - box.top, left: text.right - box.left }
   }
 
   const clearHover = () => { hovered.value = null }

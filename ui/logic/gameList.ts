@@ -133,11 +133,36 @@ export function dropEntries(t: number, resolved: ResolvedDrop[], urls: string[])
   return [...fromFiles, ...fromUrls]
 }
 
-/** Rules of the dialog's form, tested when a field loses focus and when it is saved. */
-export const GAME_FORM_RULES = {
-  name: [{ required: true, message: '请输入游戏名', trigger: 'blur' }],
-  exePath: [{ required: true, message: '请选择游戏执行文件', trigger: 'blur' }],
+/** The extensions a cover may have (any case). */
+export const COVER_EXTENSIONS = ['png', 'jpg', 'jpeg']
+export const isCoverImageName = (path: string) => COVER_EXTENSIONS.includes(extension(path).toLowerCase())
+
+export const GAME_FORM_MESSAGES = {
+  name: '请输入游戏名',
+  exePath: '请选择游戏执行文件',
+  folder: '执行文件不能是文件夹，请选择游戏的程序文件',
+  notImage: '所选文件不是图片，封面只能用png、jpg或jpeg图片',
+}
+
+/**
+ * Rules of the dialog's form, tested when a field loses focus and when it is saved. A name or a
+ * path of blanks only counts as none; a path that names a folder (as `isFolder` tells) is refused.
+ */
+export function gameFormRules(isFolder: (path: string) => Promise<boolean>) {
+  return {
+    name: [{ required: true, whitespace: true, message: GAME_FORM_MESSAGES.name, trigger: 'blur' }],
+    exePath: [
+      { required: true, whitespace: true, message: GAME_FORM_MESSAGES.exePath, trigger: 'blur' },
+      {
+        trigger: 'blur',
+        message: GAME_FORM_MESSAGES.folder,
+        asyncValidator: async (_rule: unknown, value: string) => {
+          if (value.trim() !== '' && (await isFolder(value))) throw new Error(GAME_FORM_MESSAGES.folder)
+        },
+      },
+    ],
+  }
 }
 
 /** Whether an entry holds what the rules require, checked again before it is stored. */
-export const isCompleteGame = (g: GameEntry) => g.name !== '' && g.exePath !== ''
+export const isCompleteGame = (g: GameEntry) => g.name.trim() !== '' && g.exePath.trim() !== ''

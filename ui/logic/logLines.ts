@@ -91,27 +91,45 @@ export class HeldLog {
   }
 }
 
+const isBlank = (ch: string) => ch === ' ' || ch === '\t'
+
 /**
  * `text` cut into pieces of at most `width` (the first) or `width - indent` (the others), by the
- * width of each character as `widthOf` measures it. Each piece holds at least one character.
+ * width of each character as `widthOf` measures it. A piece ends after its last blank when it has
+ * one after some text, so words stay whole; a word longer than the row is cut at its edge. Each
+ * piece holds at least one character, and the pieces joined give the text back.
  */
 export function wrapLine(text: string, width: number, widthOf: (ch: string) => number, indent = 0): string[] {
+  const chars = [...text]
   const pieces: string[] = []
-  let piece = ''
-  let used = 0
+  let start = 0
   let room = width
-  for (const ch of text) {
-    const w = widthOf(ch)
-    if (piece !== '' && used + w > room) {
-      pieces.push(piece)
-      piece = ''
-      used = 0
+  let used = 0
+  // Where the piece may end: just after its last blank that follows some text; -1 while none.
+  let afterBlank = -1
+  let hasText = false
+  for (let i = 0; i < chars.length; ) {
+    const w = widthOf(chars[i])
+    if (i > start && used + w > room) {
+      const cut = afterBlank > start ? afterBlank : i
+      pieces.push(chars.slice(start, cut).join(''))
+      // The word after the blank moves on to the next piece and is measured again there.
+      start = i = cut
       room = width - indent
+      used = 0
+      afterBlank = -1
+      hasText = false
+      continue
     }
-    piece += ch
+    if (isBlank(chars[i])) {
+      if (hasText) afterBlank = i + 1
+    } else {
+      hasText = true
+    }
     used += w
+    i++
   }
-  pieces.push(piece)
+  pieces.push(chars.slice(start).join(''))
   return pieces
 }
 

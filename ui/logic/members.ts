@@ -154,18 +154,22 @@ export const compareByBytes = (field: 'rx_bytes' | 'tx_bytes') => (a: MemberRow,
 
 // ---- Columns and ordering ----
 
-/** The table's columns, left to right; the name and transfer columns share what the others leave of 1,200 px. */
+/**
+ * The table's columns, left to right; the name and transfer columns share what the others leave of
+ * 1,200 px. The address column holds the longest address with its prefix ("255.255.255.255/32") on
+ * one line.
+ */
 export const MEMBER_COLUMNS = [
-  { label: '成员名', prop: 'hostname', width: 184 },
+  { label: '成员名', prop: 'hostname', width: 169 },
   { label: '方式', prop: 'cost', width: 90 },
-  { label: '虚拟网IP', prop: 'ipv4', width: 120 },
+  { label: '虚拟网IP', prop: 'ipv4', width: 150 },
   { label: '延迟/ms', prop: 'lat_ms', width: 100 },
   { label: '丢包率', prop: 'loss_rate', width: 100 },
   { label: 'NAT类型', prop: 'nat_type', width: 110 },
   { label: '版本', prop: 'version', width: 122 },
   { label: '隧道协议', prop: 'tunnel_proto', width: 100 },
   { label: '接收', prop: 'rx_bytes', width: 90 },
-  { label: '传输', prop: 'tx_bytes', width: 184 },
+  { label: '传输', prop: 'tx_bytes', width: 169 },
 ] as const
 
 export interface MemberSort {

@@ -37,6 +37,11 @@ export interface RemoveOptions extends BaseOptions {
 const call = <T>(op: string, args: Record<string, unknown>) => invoke<T>(`fs:${op}`, args)
 
 export const exists = (path: string, options: BaseOptions = {}) => call<boolean>('exists', { path, ...options })
+/**
+ * Whether `path` names a folder (or a link to one). Like `exists` it may test any path: the name
+ * "<path>/." resolves only when the path is a folder.
+ */
+export const isFolder = (path: string, options: BaseOptions = {}) => exists(`${path.replace(/\/+$/, '')}/.`, options)
 export const mkdir = (path: string, options: MkdirOptions = {}) => call<void>('mkdir', { path, ...options })
 
 export async function readFile(path: string, options: BaseOptions = {}): Promise<Uint8Array> {

@@ -22,7 +22,8 @@ function answers(over: AnswerTable = {}): AnswerTable {
   return {
     'path:resolve_directory': PROG,
     'path:join': ({ paths }: { paths: string[] }) => paths.join('/').replace(/\/+/g, '/'),
-    'fs:exists': true,
+    // Every path is there, and none is a folder ("<path>/." resolves only for one).
+    'fs:exists': ({ path }: { path: string }) => !path.endsWith('/.'),
     'fs:mkdir': null,
     'fs:copy_file': null,
     'fs:remove': null,
@@ -68,6 +69,38 @@ describe('game list window', () => {
       { id: '17000000000002', name: 'B', exePath: '/games/B', showImg: DEFAULT_COVER },
     ])
     expect(notices()).toContain('保存成功')
+  })
+
+  it.each([
+    ['a path of blanks', 'Game', '   ', []],
+    ['a name of blanks', '   ', '/games/a', []],
+    ['a folder', 'Game', '/games/', ['执行文件不能是文件夹，请选择游戏的程序文件']],
+  ])('refuses %s and stores nothing', async (_, name, exePath, shown) => {
+    const { wrapper, store } = await mountWith([], { 'fs:exists': ({ path }: { path: string }) => path === '/games/.' })
+    await button(wrapper, '新增游戏').trigger('click')
+    await flushPromises()
+    const [nameField, pathField] = wrapper.findAll('.el-dialog input')
+    await nameField.setValue(name)
+    await pathField.setValue(exePath)
+    await button(wrapper, '保存').trigger('click')
+    await flushPromises()
+    expect(store.gameList).toEqual([])
+    expect(notices()).toEqual(shown)
+  })
+
+  it.each([
+    ['a file that is no picture by its name', '/pics/notes.txt', true],
+    ['a file that does not load as a picture', '/pics/fake.png', false],
+  ])('refuses %s as a cover, copying nothing', async (_, picked, decodes) => {
+    vi.spyOn(HTMLImageElement.prototype, 'decode').mockImplementation(() => (decodes ? Promise.resolve() : Promise.reject(new Error('EncodingError'))))
+    const { wrapper, ipc } = await mountWith([], { 'dialog:open': picked })
+    await button(wrapper, '新增游戏').trigger('click')
+    await flushPromises()
+    await wrapper.find('.dialog-cover img').trigger('click')
+    await flushPromises()
+    expect(notices()).toEqual(['所选文件不是图片，封面只能用png、jpg或jpeg图片'])
+    expect(ipc.argsOf('fs:copy_file')).toEqual([])
+    expect(wrapper.find('.dialog-cover-remove').exists()).toBe(false)
   })
 
   it.each([

@@ -84,6 +84,12 @@ describe('wrapLine', () => {
     ['a character wider than the room still moves on', '节节', 1, 0, ['节', '节']],
     ['an emoji stays whole', 'a😀b', 3, 0, ['a😀', 'b']],
     ['the empty line', '', 4, 0, ['']],
+    ['cut after the last blank of the row, not inside a word', 'connect tcp://a.b:1 ok', 12, 0, ['connect ', 'tcp://a.b:1 ', 'ok']],
+    ['a word longer than the row is cut at the edge', 'go abcdefgh', 4, 0, ['go ', 'abcd', 'efgh']],
+    ['the carried word is measured against the indented room', 'ab cdef', 5, 2, ['ab ', 'cde', 'f']],
+    ['leading blanks are no place to cut', '   abcdef', 4, 0, ['   a', 'bcde', 'f']],
+    ['blanks running past the edge stay with their row', 'ab    cd', 4, 0, ['ab  ', '  cd']],
+    ['CJK text without blanks is cut at the edge', '已连接节点 ok', 6, 0, ['已连接', '节点 ', 'ok']],
   ])('%s', (_, text, width, indent, pieces) => {
     expect(wrapLine(text, width, widthOf, indent)).toEqual(pieces)
   })

@@ -85,7 +85,7 @@ describe('useLogWindow', () => {
   it('copies the hovered line whole and all lines held, blank ones included', async () => {
     const w = start()
     await send(push(0, 0, 'first', '', 'second'))
-    w.hovered.value = { seq: 2, top: 0 }
+    w.hovered.value = { seq: 2, top: 0, left: 0 }
     w.copyHovered()
     w.copyAll()
     expect(copyText.mock.calls).toEqual([['second', '复制记录成功'], ['first\n\nsecond\n', '复制记录成功']])
