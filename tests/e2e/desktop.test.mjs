@@ -44,6 +44,12 @@ async function withLauncher(folder, options, body) {
   }
 }
 
+// Waits for the notices to have come in (they slide in from the top), for a screenshot.
+const settled = (page) => waitFor(() => page.eval(`(() => {
+  const shown = [...document.querySelectorAll('.el-message')]
+  return shown.length > 0 && shown.every(m => { const s = getComputedStyle(m); return s.opacity === '1' && (s.transform === 'none' || new DOMMatrix(s.transform).m42 === 0) })
+})()`),
+  { what: 'the notices to settle' })
 const errorTexts = (page, start) => page.eval(`[...document.querySelectorAll('.el-message--error')]
   .map(m => m.textContent.trim()).filter(t => t.startsWith(${JSON.stringify(start)}))`)
 const shown = (page, start) => waitFor(async () => (await errorTexts(page, start))[0], { what: `the message "${start}…"` })
@@ -111,7 +117,8 @@ exit 127`)
       assert.equal(fs.readFileSync(asked, 'utf8'), `${path.join(admin, 'setcap')}\ncap_net_admin+ep\n${app.core}\n`)
       // Nothing else is held back: the core runs, and its end says what it lacks.
       const end = await shown(app.main, '内核已退出')
-      assert.equal(end, `内核已退出: ERROR: failed to create tun device: Operation not permitted (os error 1)。内核缺少网络权限 (CAP_NET_ADMIN)，请执行: ${command}`)
+      assert.equal(end, `内核已退出: ERROR: failed to create tun device: Operation not permitted (os error 1)。内核缺少网络权限，请执行: ${command}`)
+      await settled(app.main)
       await app.main.screenshot('desktop-permission-refused')
       await app.launcher.grabScreen('desktop-permission-refused-box')
       assert.equal(fs.readFileSync(asked, 'utf8').split('\n').length, 4, 'asked once for one core file')
@@ -128,6 +135,7 @@ exit 127`)
       await waitFor(() => app.main.eval(`[...document.querySelectorAll('.el-message--success')].some(m => m.textContent.includes('已为内核授予网络权限'))`),
         { what: 'the message that the permission was given' })
       assert.match(execFileSync('/usr/sbin/getcap', [app.core], { encoding: 'utf8' }), /cap_net_admin[=+]ep/)
+      await settled(app.main)
       await app.main.screenshot('desktop-permission-granted')
     })
   })
@@ -174,8 +182,24 @@ describe('a desktop entry dropped from a file manager', () => {
       // One whose program is nowhere adds nothing, and the game list says so.
       await app.launcher.dropFiles('本地游戏列表', [unfound])
       assert.equal(await shown(games, '未添加'), '未添加 gone.desktop: 找不到它启动的程序 no such game')
+      await settled(games)
       await games.screenshot('desktop-drop-unfound')
       assert.equal((await games.eval(stored)).length, 1)
+
+      // Without a program to show folders or pages, the folder and the link say why in one line.
+      program(path.join(bin, 'xdg-open'), "echo 'xdg-open: no method available for opening' >&2; exit 3")
+      assert.ok(await games.eval(`(() => {
+        const b = [...document.querySelectorAll('button')].find(b => b.textContent.includes('封面目录'))
+        b?.click()
+        return !!b
+      })()`))
+      assert.equal(await shown(games, '无法打开目录'), `无法打开目录 ${path.join(folder.prog, 'lanvora/gameList/')}: 没有可以打开它的程序`)
+      await settled(games)
+      await games.screenshot('desktop-open-folder-failed')
+      assert.ok(await app.main.eval(`(() => { document.querySelector('.index-project').click(); return true })()`))
+      assert.equal(await shown(app.main, '无法打开'), '无法打开 https://project.example.invalid/lanvora-game: 没有可以打开它的程序')
+      await settled(app.main)
+      await app.main.screenshot('desktop-open-link-failed')
       await games.close()
     })
   })

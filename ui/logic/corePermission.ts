@@ -17,7 +17,7 @@ export const PERMISSION_BOX_TITLE = '内核缺少网络权限'
 
 /** What the window says for an answer of `ensure_core_permission`; nothing when nothing needs saying. */
 export function corePermissionNotice(answer: CorePermission): PermissionNotice | null {
-  if (answer.state === 'granted') return { kind: 'notice', text: '已为内核授予网络权限 (CAP_NET_ADMIN)' }
+  if (answer.state === 'granted') return { kind: 'notice', text: '已为内核授予网络权限' }
   if (answer.state !== 'missing') return null
   const why = WHY_MISSING[answer.reason] ?? '管理员授权未完成'
   return {
@@ -35,5 +35,5 @@ export const isDeviceRefusal = (line: string) => DEVICE_REFUSED.test(line)
 
 /** The hint added to the end notice of a core that could not create its device. */
 export function devicePermissionHint(command: string): string {
-  return `内核缺少网络权限 (CAP_NET_ADMIN)，请执行: ${command}`
+  return `内核缺少网络权限，请执行: ${command}`
 }

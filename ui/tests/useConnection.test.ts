@@ -316,7 +316,7 @@ describe("the core's network permission", () => {
   it.each([
     ['present', { state: 'present', reason: '', detail: '', command: '' }, [], []],
     ['no core installed', { state: 'absent', reason: '', detail: '', command: '' }, [], []],
-    ['granted by the administrator', { state: 'granted', reason: '', detail: '', command: '' }, ['已为内核授予网络权限 (CAP_NET_ADMIN)'], []],
+    ['granted by the administrator', { state: 'granted', reason: '', detail: '', command: '' }, ['已为内核授予网络权限'], []],
     ['refused', missing('refused'), [], [box('管理员授权被拒绝或取消')]],
     ['without pkexec', missing('no-pkexec'), [], [box('系统中没有 pkexec，无法请求管理员授权')]],
     ['without setcap', missing('no-setcap'), [], [box('系统中没有 setcap，无法设置权限')]],
@@ -337,7 +337,7 @@ describe("the core's network permission", () => {
 
   it.each([
     ['cannot create its device: the permission is missing, and how to give it', 'ERROR: failed to create tun device: Operation not permitted (os error 1)',
-      `内核已退出: ERROR: failed to create tun device: Operation not permitted (os error 1)。内核缺少网络权限 (CAP_NET_ADMIN)，请执行: ${COMMAND}`],
+      `内核已退出: ERROR: failed to create tun device: Operation not permitted (os error 1)。内核缺少网络权限，请执行: ${COMMAND}`],
     ['ends for another reason: no such hint', 'ERROR: bad peer url', '内核已退出: ERROR: bad peer url'],
   ])('a core that %s', async (_, line, message) => {
     const error = vi.spyOn(notify, 'error').mockImplementation(() => {})

@@ -59,7 +59,7 @@ describe('core manager', () => {
     await cores.installSelectedCore()
     const names = ipc.names()
     expect(names.filter(n => n === 'download_lanvora_zip' || n === 'ensure_core_permission')).toEqual(['download_lanvora_zip', 'ensure_core_permission'])
-    expect([...document.querySelectorAll('.el-message__content')].map(m => m.textContent)).toContain('已为内核授予网络权限 (CAP_NET_ADMIN)')
+    expect([...document.querySelectorAll('.el-message__content')].map(m => m.textContent)).toContain('已为内核授予网络权限')
   })
 
   it.each([
