@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -60,10 +61,10 @@ void ensure_core_net_admin(const CorePermissionTools& tools, const std::string& 
   auto missing = [core](std::string reason, std::string detail = "") {
     return CorePermissionOutcome{"missing", std::move(reason), std::move(detail), manual_grant_command(core)};
   };
-  if (!first_ask(*file)) return done(missing("asked-before"));
   if (!platform::find_program_in("pkexec", tools.program_dirs)) return done(missing("no-pkexec"));
   auto setcap = platform::find_program_in("setcap", tools.program_dirs);
   if (!setcap) return done(missing("no-setcap"));
+  if (!first_ask(*file)) return done(missing("asked-before"));
   run_as_administrator(tools.program_dirs, {*setcap, "cap_net_admin+ep", core},
                        [tools, core, done, missing](std::string error) {
                          if (!error.empty()) return done(missing("refused", error));

@@ -97,10 +97,12 @@ TEST_F(CorePermission, MissingProgramsAndAnIneffectiveGrantAreSaid) {
   for (const auto& c : cases) {
     stand_ins();
     fs::remove(root_ + "/" + c.without);
-    reinstall();
-    auto o = ensure(core_);
-    EXPECT_EQ(o.state, "missing") << c.without;
-    EXPECT_EQ(o.reason, c.reason);
+    // Said each time: nobody was asked.
+    for (int i = 0; i < 2; ++i) {
+      auto o = ensure(core_);
+      EXPECT_EQ(o.state, "missing") << c.without;
+      EXPECT_EQ(o.reason, c.reason);
+    }
     EXPECT_FALSE(fs::exists(root_ + "/granted"));
   }
   stand_ins();
