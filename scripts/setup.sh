@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libbrotli-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # libcap reads whether the installed core may create its virtual device.
+  libcap-dev
   xvfb xauth libxcb1-dev dbus libdbus-1-dev libglib2.0-bin desktop-file-utils iproute2 iputils-ping xdg-utils
   python3 openssl 7zip libarchive-tools curl brotli zstd xz-utils
   # The interface speaks Chinese: without a CJK font its texts render as empty boxes, and

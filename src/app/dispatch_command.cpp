@@ -7,6 +7,7 @@
 #include "core_control/core_commands.h"
 #include "core_control/exe_paths.h"
 #include "framework/worker_pool.h"
+#include "platform/process_capture.h"
 #include "app/command_args.h"
 #include "services/service_commands.h"
 #include "system/system_commands.h"
@@ -121,6 +122,18 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
       {"get_network_adapter_guids",
        sync([](auto&, auto&, auto&) -> json { return system::get_network_adapter_guids(); },
             "get_network_adapter_guids")},
+      // A desktop entry names its program without a folder: the search path of the launcher's own
+      // environment finds it, as the desktop would.
+      {"find_program_on_path", sync([](auto&, auto&, ArgReader& r) -> json {
+         auto name = r.string("name");
+         if (!name) return nullptr;
+         if (name->empty() || name->find('/') != std::string::npos) return nullptr;
+         auto found = platform::find_program(*name);
+         return found ? json(*found) : json(nullptr);
+       }, "find_program_on_path")},
+      {"ensure_core_permission", [](CommandRequest& req, const AppHandle&) {
+         system::ensure_core_permission([responder = req.responder](json answer) { responder.resolve(answer); });
+       }},
   };
   return *table;
 }

@@ -1,7 +1,10 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace lanvora::system {
 
@@ -13,5 +16,9 @@ bool autostart_is_enabled();
 bool prevent_sleep();
 bool allow_sleep();
 std::vector<AdapterEntry> get_network_adapter_guids();
+
+// Makes sure the installed core may create its virtual device, asking the administrator when it
+// may not; answers { state, reason, detail, command } (see core_permission.h) once.
+void ensure_core_permission(std::function<void(nlohmann::json)> done);
 
 }  // namespace lanvora::system

@@ -1,3 +1,8 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 
@@ -50,6 +55,31 @@ TEST(Dispatch, ExeDirectoryAnswersPathAndFolder) {
   a = call("get_exe_directory", json::object());
   EXPECT_EQ(a->value, json::array({"", ""}));
   platform::override_exe_path_for_tests(std::nullopt);
+}
+
+// A desktop entry's bare program name is found on the launcher's own search path; a name with a
+// folder in it is not a search.
+TEST(Dispatch, FindProgramOnPathSearchesTheLaunchersPath) {
+  char tmpl[] = "/tmp/lanvora-path-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string program = dir + "/lanvora-test-game";
+  { std::ofstream(program) << "#!/bin/sh\n"; }
+  ::chmod(program.c_str(), 0755);
+  { std::ofstream(dir + "/not-executable") << "x"; }
+  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", ("/nonexistent:" + dir + ":" + saved).c_str(), 1);
+  const std::pair<const char*, json> cases[] = {
+      {"lanvora-test-game", program}, {"not-executable", nullptr}, {"absent-game", nullptr},
+      {"./lanvora-test-game", nullptr}, {"", nullptr},
+  };
+  for (const auto& [name, found] : cases) {
+    auto a = call("find_program_on_path", json{{"name", name}});
+    ASSERT_TRUE(a) << name;
+    EXPECT_TRUE(a->ok) << name;
+    EXPECT_EQ(a->value, found) << name;
+  }
+  setenv("PATH", saved.c_str(), 1);
+  std::filesystem::remove_all(dir);
 }
 
 struct ArgCase {

@@ -14,6 +14,10 @@ export const FIXTURES = process.env.LANVORA_FIXTURES || path.resolve(import.meta
 // the launcher, when there is one.
 const builtTrayHost = BIN && path.resolve(path.dirname(BIN), '../tests/e2e/tray-host-stand-in')
 export const TRAY_HOST = process.env.LANVORA_TRAY_HOST || (builtTrayHost && fs.existsSync(builtTrayHost) ? builtTrayHost : undefined)
+// The stand-ins for a file manager's drop and for a grab of the screen, built beside it.
+const builtHelper = (name) => BIN && path.resolve(path.dirname(BIN), `../tests/e2e/${name}`)
+export const XDND_DROP = process.env.LANVORA_XDND_DROP || builtHelper('xdnd-drop-stand-in')
+export const SCREEN_GRAB = process.env.LANVORA_SCREEN_GRAB || builtHelper('screen-grab-stand-in')
 
 // An error that ends a wait at once (the launcher is gone, waiting longer cannot help).
 export class FatalError extends Error {}
@@ -166,6 +170,18 @@ export class Launcher {
     return page
   }
 
+  // Drops `files` on the launcher's window titled `title` as a file manager does; resolves once
+  // the window has taken them.
+  dropFiles(title, files) {
+    return helperRun(XDND_DROP, [title, ...files], this.xvfb.display)
+  }
+
+  // Saves the whole screen (the pages and what the toolkit shows beside them) to the build folder.
+  async grabScreen(name) {
+    fs.mkdirSync(SCREENSHOTS, { recursive: true })
+    await helperRun(SCREEN_GRAB, [path.join(SCREENSHOTS, `${name}.png`)], this.xvfb.display)
+  }
+
   // Ids of the running launchers of this program folder.
   launcherPids() {
     const pids = []
@@ -219,14 +235,28 @@ export class Page {
   close() { return this.client.close() }
 }
 
+// Runs a helper program on `display` to its end; rejects with what it said when it fails.
+function helperRun(program, args, display) {
+  return new Promise((resolve, reject) => {
+    const p = spawn(program, args, { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'pipe'] })
+    let said = ''
+    p.stdout.on('data', (d) => { said += d })
+    p.stderr.on('data', (d) => { said += d })
+    p.on('error', reject)
+    p.on('exit', (code) => (code === 0 ? resolve(said) : reject(new Error(`${path.basename(program)} ended with ${code}: ${said}`))))
+  })
+}
+
 // Starts the launcher of `folder` with `args`; `extraEnv` adds variables. The desktop has a tray
-// host unless `trayHost` is false.
-export async function startLauncher(folder, { args = [], extraEnv = {}, trayHost = true } = {}) {
+// host unless `trayHost` is false. `through` is a command that runs the launcher (its arguments
+// before the launcher's path), as `setpriv` does to take capabilities away.
+export async function startLauncher(folder, { args = [], extraEnv = {}, trayHost = true, through = [] } = {}) {
   const xvfb = await startXvfb()
   const host = trayHost ? await startTrayHost(xvfb.display) : undefined
   const port = await freePort()
   const startedAt = performance.timeOrigin + performance.now()
-  const proc = spawn(folder.exe, args, {
+  const [program, ...before] = [...through, folder.exe]
+  const proc = spawn(program, [...before, ...args], {
     cwd: folder.prog,
     env: { ...folder.env, ...extraEnv, DISPLAY: xvfb.display, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
     stdio: ['ignore', 'pipe', 'pipe'],

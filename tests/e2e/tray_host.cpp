@@ -1,7 +1,8 @@
 // Stands in for a desktop panel's tray host in the end-to-end tests (Xvfb has none): owns the
 // display's tray selection as a panel does, announces it, and takes the icons that dock into a
-// window that is never shown. Prints "ready" once it owns the selection; ends when it loses it or
-// is stopped.
+// small window in the screen's top right corner, where a panel would show them (the toolkit's
+// notifications point at the icon there). Prints "ready" once it owns the selection; ends when it
+// loses it or is stopped.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -33,8 +34,11 @@ int main() {
   xcb_screen_t* screen = it.data;
 
   const xcb_window_t host = xcb_generate_id(c);
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, host, screen->root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen->root_visual, 0, nullptr);
+  constexpr uint16_t kSize = 24;
+  const uint32_t panel_colour = screen->black_pixel;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, host, screen->root, static_cast<int16_t>(screen->width_in_pixels - kSize), 0,
+                    kSize, kSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &panel_colour);
+  xcb_map_window(c, host);
   const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S" + std::to_string(screen_number));
   const xcb_atom_t opcode = atom(c, "_NET_SYSTEM_TRAY_OPCODE");
   xcb_set_selection_owner(c, host, selection, XCB_CURRENT_TIME);

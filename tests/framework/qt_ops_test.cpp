@@ -260,6 +260,16 @@ TEST_F(QtOps, TrayTooltipAndIconFiles) {
   EXPECT_EQ(call("tray:set_tooltip", {{"rid", 424242}, {"tooltip", "x"}}).value, "tray icon not found");
 }
 
+// A notification needs a tray host to show it beside the icon; offscreen there is none.
+TEST_F(QtOps, TrayMessageAnswersWhetherItCouldBeShown) {
+  native_main_tray();
+  const auto rid = call("tray:get_by_id", {{"id", "main"}}).value;
+  Answer a = call("tray:show_message", {{"rid", rid}, {"title", "LanvoraGame"}, {"message", "内核已退出: 信号 9"}});
+  EXPECT_TRUE(a.ok) << a.value.dump();
+  EXPECT_EQ(a.value, QSystemTrayIcon::isSystemTrayAvailable());
+  EXPECT_EQ(call("tray:show_message", {{"id", "nope"}, {"message", "x"}}).value, "tray icon not found");
+}
+
 TEST_F(QtOps, NewTrayIconGetsItsMenuAndAnId) {
   const auto menu = tray_menu();
   Answer made = call("tray:new", {{"id", "second"}, {"menu", menu}, {"tooltip", "t"}, {"menuOnLeftClick", false}});

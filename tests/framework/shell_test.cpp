@@ -232,6 +232,17 @@ TEST_F(Shell, OpenTakesAddressesAndExistingLocalFiles) {
   EXPECT_EQ(wait_for_line(root_ + "/game-cwd"), game_dir + "\n");
 }
 
+// The window says why an address or file could not be opened: the opener's end is the answer.
+TEST_F(Shell, OpenAnswersWhyTheOpenerCouldNotOpen) {
+  const std::string opened = install_opener();
+  write_script(root_ + "/bin/xdg-open", "echo 'xdg-open: no method available for opening' >&2; exit 3");
+  EXPECT_EQ(call(registry_, "shell:open", {{"path", "https://example.org/page"}}).value, "xdg-open exited with code 3");
+  fs::remove(root_ + "/bin/xdg-open");
+  setenv("PATH", (root_ + "/bin").c_str(), 1);
+  EXPECT_EQ(call(registry_, "shell:open", {{"path", "https://example.org/page"}}).value,
+            "xdg-open: No such file or directory (os error 2)");
+}
+
 // A page may write files below the program folder and open local files, yet never run code of
 // its own that way: what it writes carries no execute bit, so opening it goes to the opener.
 TEST_F(Shell, WhatAPageWritesOpensAsADocumentNeverRuns) {

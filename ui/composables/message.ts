@@ -18,8 +18,21 @@ function placement(): { offset?: number } {
   return el ? { offset: Math.round(el.getBoundingClientRect().bottom) + BAR_GAP } : {}
 }
 
+/** Where failure notices also go: the main window's tray while the window is hidden. */
+type FailureRelay = (text: string) => void
+let failureRelay: FailureRelay | null = null
+
 function show(type: NoticeKind, text: string, durationMs = DURATION_MS) {
   ElMessage({ type, message: String(text), grouping: true, duration: durationMs, dangerouslyUseHTMLString: false, ...placement() })
+  if (type === 'error') failureRelay?.(String(text))
+}
+
+/** Hands every failure notice of this window to `relay` as well, until the returned function is called. */
+export function relayFailures(relay: FailureRelay): () => void {
+  failureRelay = relay
+  return () => {
+    if (failureRelay === relay) failureRelay = null
+  }
 }
 
 /** A notice of one kind: its text and, where it stays longer or shorter than usual, its time in ms. */

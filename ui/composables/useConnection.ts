@@ -9,6 +9,7 @@ import { REQUESTING_LINE } from '~/logic/tray'
 import { PageEvent, type StartStopServerPayload } from '~/platform/pageEvents'
 import { Command } from '~/platform/shell'
 import { getAllWindows } from '~/platform/window'
+import { checkCorePermission } from '~/composables/corePermission'
 import { notify } from '~/composables/message'
 import { subscribe, type Remover } from '~/composables/subscription'
 import { CLIENT_CORE, SERVER_CORE, useCoreRun } from '~/composables/useCoreRun'
@@ -123,6 +124,7 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
     }
     if (args[0] === '-c') notify.warning('使用配置文件中.', CONFIG_START_NOTICE_MS)
     state.startLoading = true
+    await checkCorePermission()
     await client.start(args)
   }
 
@@ -149,7 +151,7 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
 
   /** The relay-server window's start/stop request. */
   async function startStopServer(args: string[]) {
-    if (server.pid.value === null) return server.start(args)
+    if (server.pid.value === null) return startServer(args)
     await server.stop()
   }
 
@@ -160,7 +162,12 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
       notify.error(built.message)
       return
     }
-    await server.start(built.args)
+    await startServer(built.args)
+  }
+
+  async function startServer(args: string[]) {
+    await checkCorePermission()
+    await server.start(args)
   }
 
   let offStartStopServer: Remover | undefined

@@ -9,6 +9,7 @@ import { latestWins } from '~/logic/helpers'
 import { launcherUpdateAvailable as launcherNewer, shownCoreVersion } from '~/logic/versions'
 import { CoreEvent, downloadLanvoraZip, fetchGameReleases, fetchLanvoraList, getCoreVersion, type DownloadProgress } from '~/platform/coreControl'
 import { BaseDirectory, mkdir } from '~/platform/fs'
+import { checkCorePermission } from '~/composables/corePermission'
 import { openProgramFolder } from '~/composables/folders'
 import { notify } from '~/composables/message'
 import { subscribe, type Remover } from '~/composables/subscription'
@@ -87,6 +88,8 @@ export function useCoreManager({ stopConnection }: Pick<Connection, 'stopConnect
         await stopConnection()
         followProgress()
         await downloadLanvoraZip(choice.url, choice.fileName)
+        // A new core file holds no capability: it is asked for again.
+        await checkCorePermission()
       }
     } catch (e) {
       // A download that was refused or cut short, or a zip that did not unpack.

@@ -4,8 +4,10 @@
 import { createEventHook } from '@vueuse/core'
 import { onScopeDispose, ref } from 'vue'
 import { LogRing, lineMasker } from '~/logic/coreLog'
+import { isDeviceRefusal } from '~/logic/corePermission'
 import { isErrorLine } from '~/logic/logLines'
 import { CoreEvent, runCommand, stopCommand, type CoreExit } from '~/platform/coreControl'
+import { withPermissionHint } from '~/composables/corePermission'
 import { subscribe, type Remover } from '~/composables/subscription'
 
 /** The native events of one kind of core, and how it is started. */
@@ -27,6 +29,8 @@ export const SERVER_CORE: CoreKind = {
 export interface Run {
   mask: (line: string) => string
   lastError: string
+  /** It said it could not create its virtual device. */
+  deviceRefused?: boolean
 }
 
 const newRun = (args: readonly string[]): Run => ({ mask: lineMasker(args), lastError: '' })
@@ -63,6 +67,7 @@ export function useCoreRun(kind: CoreKind) {
     log.push(kept)
     // The first line is the echo of the arguments, whatever it holds.
     if (log.size > 1 && isErrorLine(kept)) run.lastError = kept
+    if (log.size > 1 && isDeviceRefusal(kept)) run.deviceRefused = true
   }
 
   function dropRunListeners() {
@@ -82,7 +87,9 @@ export function useCoreRun(kind: CoreKind) {
         if (!isThisRun(exit, pid.value)) return
         dropRunListeners()
         pid.value = null
-        ended.trigger(endedMessage(run, exit))
+        const message = endedMessage(run, exit)
+        if (run.deviceRefused) void withPermissionHint(message).then(text => ended.trigger(text))
+        else ended.trigger(message)
       }),
     ]
   }

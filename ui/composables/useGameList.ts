@@ -2,7 +2,7 @@
 // and the launchers dropped on the window.
 import { storeToRefs } from 'pinia'
 import { computed, nextTick, onMounted, onScopeDispose, ref } from 'vue'
-import { resolveDroppedFiles } from '~/logic/desktopEntry'
+import { resolveDroppedFiles, unfoundProgramMessage } from '~/logic/desktopEntry'
 import {
   DEFAULT_COVER,
   dropEntries,
@@ -31,6 +31,7 @@ import { useGameCovers } from '~/composables/useGameCovers'
 import * as dialog from '~/platform/dialog'
 import { listen, NativeEvent } from '~/platform/event'
 import { BaseDirectory, exists, isFolder, readTextFile } from '~/platform/fs'
+import { findProgramOnPath } from '~/platform/programs'
 import { open } from '~/platform/shell'
 import { useMainStore } from '~/stores/main'
 
@@ -141,12 +142,14 @@ export function useGameList() {
   async function onDrop(paths: string[]) {
     const t = Date.now()
     const { urls, others } = splitDrop(paths)
-    const [err, resolved] = await awaitTo(resolveDroppedFiles(others, p => readTextFile(p)))
-    if (err) {
+    const [err, read] = await awaitTo(resolveDroppedFiles(others, p => readTextFile(p), findProgramOnPath))
+    if (err || !read) {
       console.error('拖放的文件读取失败:', err)
+      notify.error(`拖放的文件读取失败: ${String(err)}`)
       return
     }
-    const added = dropEntries(t, resolved ?? [], urls)
+    for (const [entry, program] of read.unfound) notify.error(unfoundProgramMessage(entry, program))
+    const added = dropEntries(t, read.resolved, urls)
     if (added.length > 0) setList([...gameList.value, ...added])
   }
 

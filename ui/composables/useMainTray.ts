@@ -1,10 +1,12 @@
 // The tray icon "main" that the native side made at start: the main page takes it over, sets its
 // menu, and shows the connection in its tooltip and image. Without a tray every call does nothing.
-import { shallowRef } from 'vue'
-import { trayIconPath, trayTooltip, BASE_TOOLTIP } from '~/logic/tray'
+import { onScopeDispose, shallowRef } from 'vue'
+import { trayIconPath, trayTooltip, BASE_TOOLTIP, TRAY_MESSAGE_TITLE } from '~/logic/tray'
 import { Menu, Separator } from '~/platform/menu'
 import { join, resourceDir } from '~/platform/path'
 import { TrayIcon, trayHostAvailable } from '~/platform/tray'
+import { getCurrentWindow } from '~/platform/window'
+import { relayFailures } from '~/composables/message'
 
 export interface TrayActions {
   toggleWindow: () => unknown
@@ -41,12 +43,28 @@ export function useMainTray() {
         ],
       }).then(menu => icon.setMenu(menu)))
       tray.value = icon
+      stopRelay()
+      stopRelay = relayFailures(text => void notifyFromTray(text))
     } catch (error) {
       console.error('Error while creating tray icon:', error)
       tray.value = null
     }
     return tray.value
   }
+
+  // A failure said while the window is hidden in the tray would be seen by nobody: the tray says
+  // it too, as the desktop's notification.
+  let stopRelay = () => {}
+  async function notifyFromTray(text: string) {
+    const icon = tray.value
+    if (!icon) return
+    try {
+      if (!(await getCurrentWindow().isVisible())) await icon.showMessage(TRAY_MESSAGE_TITLE, text)
+    } catch (e) {
+      console.error(e)
+    }
+  }
+  onScopeDispose(() => stopRelay())
 
   function setTrayTooltip(extra?: string): Promise<void> {
     return tray.value ? tray.value.setTooltip(trayTooltip(extra)).catch(e => console.error(e)) : Promise.resolve()

@@ -29,41 +29,55 @@ function desktopEntryValue(text: string, key: string): string | null {
 }
 
 /**
- * The arguments of an `Exec` value: split at unquoted blanks, double quotes removed, the
- * backslash escapes inside quotes undone, field codes (%f, %U, ...) dropped and "%%" read as "%"
- * (also inside quotes, where field codes may not stand and are kept as written).
+ * The arguments of an `Exec` value, split as desktops split it: at unquoted blanks; double quotes
+ * removed with the backslash escapes inside them undone; single quotes keep what they hold; a
+ * backslash outside quotes keeps the next character (a blank, for one); field codes (%f, %U, ...)
+ * dropped and "%%" read as "%" (also inside quotes, where field codes may not stand and are kept
+ * as written). A quote left open makes the value unreadable: no arguments.
  */
 export function execArguments(exec: string): string[] {
   const args: string[] = []
   let current = ''
   let started = false
-  let quoted = false
+  let quote: '' | '"' | "'" = ''
   for (let i = 0; i < exec.length; i++) {
     const c = exec[i]
-    if (quoted) {
-      if (c === '\\' && i + 1 < exec.length && '"`$\\'.includes(exec[i + 1])) current += exec[++i]
-      // Every literal "%" of the value is written "%%", quoted or not.
-      else if (c === '%' && exec[i + 1] === '%') current += exec[++i]
-      else if (c === '"') quoted = false
+    // Every literal "%" of the value is written "%%", quoted or not.
+    if (c === '%' && exec[i + 1] === '%') {
+      current += exec[++i]
+      started = true
+      continue
+    }
+    if (quote === "'") {
+      if (c === "'") quote = ''
       else current += c
       continue
     }
-    if (c === '"') {
-      quoted = true
+    if (quote === '"') {
+      if (c === '\\' && i + 1 < exec.length && '"`$\\'.includes(exec[i + 1])) current += exec[++i]
+      else if (c === '"') quote = ''
+      else current += c
+      continue
+    }
+    if (c === '"' || c === "'") {
+      quote = c
       started = true
-    } else if (c === ' ' || c === '\t') {
+    } else if (c === ' ' || c === '\t' || c === '\n') {
       if (started) args.push(current)
       current = ''
       started = false
+    } else if (c === '\\' && i + 1 < exec.length) {
+      current += exec[++i]
+      started = true
     } else if (c === '%' && i + 1 < exec.length) {
-      const code = exec[++i]
-      if (code === '%') current += '%'
+      i++
       started = true
     } else {
       current += c
       started = true
     }
   }
+  if (quote) return []
   if (started) args.push(current)
   // An argument that held nothing but field codes vanishes with them.
   return args.filter(a => a !== '')
@@ -76,19 +90,41 @@ export function desktopEntryProgram(text: string): string {
   return execArguments(exec)[0] ?? ''
 }
 
+/** A drop read as launchers: what each file starts, and the desktop entries whose program is not found. */
+export interface DroppedLaunchers {
+  resolved: ResolvedDrop[]
+  /** [the desktop entry's path, the program it names ("" for none)], in drop order. */
+  unfound: [string, string][]
+}
+
 /**
  * Reads each dropped file (other than an internet shortcut) as a launcher, in drop order: a
- * desktop entry gives its program as the target, any other file none (it is the program).
- * `readText` reads a desktop entry; its failure rejects the whole drop.
+ * desktop entry gives its program as the target, any other file none (it is the program). A
+ * program named without a folder is the one `findProgram` finds on the search path; a desktop
+ * entry whose program is not found adds nothing. `readText` reads a desktop entry; its failure
+ * rejects the whole drop.
  */
 export async function resolveDroppedFiles(
   paths: string[],
   readText: (path: string) => Promise<string>,
-): Promise<ResolvedDrop[]> {
-  const out: ResolvedDrop[] = []
+  findProgram: (name: string) => Promise<string | null>,
+): Promise<DroppedLaunchers> {
+  const out: DroppedLaunchers = { resolved: [], unfound: [] }
   for (const path of paths) {
-    const target = isDesktopEntry(path) ? desktopEntryProgram(await readText(path)) : ''
-    out.push({ TargetPath: target, LinkFile: path })
+    if (!isDesktopEntry(path)) {
+      out.resolved.push({ TargetPath: '', LinkFile: path })
+      continue
+    }
+    const program = desktopEntryProgram(await readText(path))
+    const target = program.startsWith('/') ? program : program && !program.includes('/') ? await findProgram(program) : null
+    if (target) out.resolved.push({ TargetPath: target, LinkFile: path })
+    else out.unfound.push([path, program])
   }
   return out
+}
+
+/** What the window says of a dropped desktop entry whose program is not found. */
+export function unfoundProgramMessage(entryPath: string, program: string): string {
+  const file = entryPath.slice(entryPath.lastIndexOf('/') + 1)
+  return program ? `未添加 ${file}: 找不到它启动的程序 ${program}` : `未添加 ${file}: 它没有指明启动的程序`
 }

@@ -3,6 +3,8 @@ import { LAUNCHER_VERSION } from './versions'
 
 export const BASE_TOOLTIP = `LanvoraGame\n${LAUNCHER_VERSION}`
 export const REQUESTING_LINE = '请求联机中...'
+/** The title of the tray's notifications. */
+export const TRAY_MESSAGE_TITLE = 'LanvoraGame'
 
 /** The tooltip: the product and version, and an extra line when there is one. */
 export function trayTooltip(extra?: string): string {

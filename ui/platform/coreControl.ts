@@ -51,3 +51,20 @@ export function downloadLanvoraZip(downloadUrl: string, fileName: string): Promi
 
 /** The newest launcher release: tag and download URL ("" each on failure). */
 export const fetchGameReleases = () => invoke<[string, string]>('fetch_game_releases')
+
+/**
+ * What became of the installed core's network permission (CAP_NET_ADMIN): `present`, `granted`
+ * by the administrator just now, `missing` (with `reason` and the one `command` that gives it by
+ * hand), or `absent` when no core is installed.
+ */
+export interface CorePermission {
+  state: 'present' | 'granted' | 'missing' | 'absent'
+  reason: '' | 'no-pkexec' | 'no-setcap' | 'refused' | 'ineffective' | 'asked-before'
+  detail: string
+  command: string
+}
+
+/** Makes sure the installed core may create its device, asking the administrator when it may not. */
+export function ensureCorePermission(): Promise<CorePermission> {
+  return invoke<CorePermission>('ensure_core_permission', {})
+}

@@ -23,3 +23,14 @@ type OpenResult<T extends OpenDialogOptions> = T['multiple'] extends true ? stri
 export function open<T extends OpenDialogOptions>(options: T = {} as T): Promise<OpenResult<T>> {
   return invoke<OpenResult<T>>('dialog:open', { ...options } as Record<string, unknown>)
 }
+
+export interface MessageDialogOptions {
+  title?: string
+  kind?: 'info' | 'warning' | 'error'
+  okLabel?: string
+}
+
+/** A message box over this page's window, its text plain and selectable; resolves once it is closed. */
+export function message(text: string, options: MessageDialogOptions = {}): Promise<null> {
+  return invoke<null>('dialog:message', { message: text, ...options })
+}

@@ -10,7 +10,7 @@ export type { UnlistenFn }
 export enum NativeEvent {
   CloseRequested = 'lanvora://close-requested', // { label }
   ScaleChange = 'lanvora://scale-change', // { scaleFactor, size }
-  DragDrop = 'lanvora://drag-drop', // { paths, position }
+  DragDrop = 'lanvora://drag-drop', // { paths, position, label }: files dropped on any window
   TrayEvent = 'lanvora://tray-event',
   MenuEvent = 'lanvora://menu-event',
 }

@@ -75,6 +75,8 @@ export class TrayIcon {
   setTempDirPath = (path: string | null) => this.call<void>('set_temp_dir_path', { path })
   setIconAsTemplate = (asTemplate: boolean) => this.call<void>('set_icon_as_template', { asTemplate })
   setShowMenuOnLeftClick = (onLeft: boolean) => this.call<void>('set_show_menu_on_left_click', { onLeft })
+  /** A notification beside the icon; answers whether it could be shown (not without a tray host). */
+  showMessage = (title: string, message: string) => this.call<boolean>('show_message', { title, message })
   close = () => invoke<void>('resources:close', { rid: this.rid })
 
   /** Calls `handler` for the clicks on this icon. */

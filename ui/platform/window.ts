@@ -135,11 +135,12 @@ export class Window {
     return this.listen<ScaleFactorChanged>(NativeEvent.ScaleChange, handler)
   }
 
-  /** Files were dropped on the window. */
+  /** Files were dropped on the window (every page hears every window's drops). */
   onDragDropEvent(handler: EventCallback<DragDropEvent>): Promise<UnlistenFn> {
-    return this.listen<{ paths: string[]; position: PhysicalPositionValue }>(NativeEvent.DragDrop, (e) =>
-      handler({ ...e, payload: { type: 'drop', paths: e.payload.paths, position: e.payload.position } }),
-    )
+    return this.listen<{ paths: string[]; position: PhysicalPositionValue; label?: string }>(NativeEvent.DragDrop, (e) => {
+      if ((e.payload.label ?? this.label) !== this.label) return
+      handler({ ...e, payload: { type: 'drop', paths: e.payload.paths, position: e.payload.position } })
+    })
   }
 }
 

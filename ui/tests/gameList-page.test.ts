@@ -129,6 +129,24 @@ describe('game list window', () => {
     expect(ipc.names()).not.toContain('shell:execute')
   })
 
+  it('finds a bare program name of a desktop entry on the launcher\'s search path; an entry whose program is not found adds nothing and says so', async () => {
+    vi.spyOn(Date, 'now').mockReturnValue(7)
+    const files: Record<string, string> = {
+      '/usr/share/applications/xterm.desktop': '[Desktop Entry]\nName=XTerm\nExec=xterm\n',
+      '/usr/share/applications/gone.desktop': '[Desktop Entry]\nExec=gone-game %f\n',
+    }
+    const { ipc, store } = await mountWith([], {
+      'fs:read_text_file': ({ path }: { path: string }) => files[path],
+      find_program_on_path: ({ name }: { name: string }) => (name === 'xterm' ? '/usr/bin/xterm' : null),
+    })
+    // Dropped on the main window: the game list hears it all the same.
+    ipc.emit(NativeEvent.DragDrop, { paths: Object.keys(files), position: { x: 1, y: 1 }, label: 'main' })
+    await flushPromises()
+    expect(ipc.argsOf('find_program_on_path')).toEqual([{ name: 'xterm' }, { name: 'gone-game' }])
+    expect(store.gameList.map(g => [g.id, g.name, g.exePath])).toEqual([['7-0', 'xterm', '/usr/bin/xterm']])
+    expect(notices()).toEqual(['未添加 gone.desktop: 找不到它启动的程序 gone-game'])
+  })
+
   it('moves absolute covers into the cover folder when it opens', async () => {
     const old = { ...game('1'), showImg: 'C:\\Users\\u\\cover.png', coverImg: 'C:\\Users\\u\\cover.png' }
     const { store } = await mountWith([old as GameEntry])

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import IndexPage from '~/pages/index.vue'
 import { FILE_SERVERS_KEY } from '~/composables/storeSync'
 import { cleanupPage, mountPage, type AnswerTable, type MountOptions } from './mountPage'
+import { notices } from './notices'
 
 function cliMatches(taskAutoStart: boolean) {
   return { args: { 'task-auto-start': { value: taskAutoStart, occurrences: taskAutoStart ? 1 : 0 } }, subcommand: null }
@@ -187,5 +188,25 @@ describe('main form', () => {
     expect(wrapper.find('.index-state').text()).toBe('未联机')
     expect(wrapper.find('.index-core-version').text()).toBe('2.4.5')
     expect(wrapper.find('.index-start').text()).toContain('启动联机')
+  })
+})
+
+describe('failures while the window is in the tray', () => {
+  const FAILED = '无法打开 https://project.example.invalid/lanvora-game: 没有可以打开它的程序'
+
+  it.each([
+    ['hidden in the tray: the tray says it too', false, [{ rid: 7, title: 'LanvoraGame', message: FAILED }]],
+    ['shown: only the window says it', true, []],
+  ])('%s', async (_, visible, trayMessages) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { wrapper, ipc } = await mountMain({
+      'window:is_visible': visible,
+      'tray:show_message': true,
+      'shell:open': new Error('xdg-open exited with code 3'),
+    })
+    await wrapper.find('.index-project').trigger('click')
+    await flushPromises()
+    expect(notices()).toEqual([FAILED])
+    expect(ipc.argsOf('tray:show_message')).toEqual(trayMessages)
   })
 })

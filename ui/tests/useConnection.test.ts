@@ -302,3 +302,51 @@ describe('usePushTimer', () => {
     expect(pushes()).toHaveLength(3)
   })
 })
+
+describe("the core's network permission", () => {
+  const COMMAND = "sudo setcap cap_net_admin+ep '/opt/My Games/lanvora/lanvora-core'"
+  const missing = (reason: string) => ({ state: 'missing', reason, detail: '', command: COMMAND })
+
+  const box = (why: string) => ({
+    message: `内核缺少网络权限 (CAP_NET_ADMIN)，无法创建虚拟网卡: ${why}。\n\n请以管理员身份执行下面的命令，然后重新联机:\n${COMMAND}`,
+    title: '内核缺少网络权限',
+    kind: 'warning',
+  })
+
+  it.each([
+    ['present', { state: 'present', reason: '', detail: '', command: '' }, [], []],
+    ['no core installed', { state: 'absent', reason: '', detail: '', command: '' }, [], []],
+    ['granted by the administrator', { state: 'granted', reason: '', detail: '', command: '' }, ['已为内核授予网络权限'], []],
+    ['refused', missing('refused'), [], [box('管理员授权被拒绝或取消')]],
+    ['without pkexec', missing('no-pkexec'), [], [box('系统中没有 pkexec，无法请求管理员授权')]],
+    ['without setcap', missing('no-setcap'), [], [box('系统中没有 setcap，无法设置权限')]],
+    ['the check failing', new Error('Command ensure_core_permission not found'), [], []],
+  ])('is checked before a join and before the relay server starts, which go on: %s', async (_, answer, notices, boxes) => {
+    const shown: string[] = []
+    vi.spyOn(notify, 'success').mockImplementation((text) => { shown.push(text) })
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    // The box stays open: nothing waits for it.
+    const s = setup({ ensure_core_permission: answer, 'dialog:message': () => new Promise(() => {}) })
+    await s.conn.startConnection()
+    await s.conn.startStopServer(['-l', '11010'])
+    expect(s.ipc.names().filter(n => n === 'ensure_core_permission' || n === 'run_command'))
+      .toEqual(['ensure_core_permission', 'run_command', 'ensure_core_permission', 'run_command'])
+    expect(shown).toEqual([...notices, ...notices])
+    expect(s.ipc.argsOf('dialog:message')).toEqual([...boxes, ...boxes])
+  })
+
+  it.each([
+    ['cannot create its device: the permission is missing, and how to give it', 'ERROR: failed to create tun device: Operation not permitted (os error 1)',
+      `内核已退出: ERROR: failed to create tun device: Operation not permitted (os error 1)。内核缺少网络权限，请执行: ${COMMAND}`],
+    ['ends for another reason: no such hint', 'ERROR: bad peer url', '内核已退出: ERROR: bad peer url'],
+  ])('a core that %s', async (_, line, message) => {
+    const error = vi.spyOn(notify, 'error').mockImplementation(() => {})
+    const s = setup({ ensure_core_permission: missing('asked-before') })
+    await joined(s, 4242)
+    error.mockClear()
+    s.ipc.emit('command-output', line)
+    s.ipc.emit('command-exit', { pid: 4242, code: 1, signal: null })
+    await flushPromises()
+    expect(error.mock.calls).toEqual([[message]])
+  })
+})

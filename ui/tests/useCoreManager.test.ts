@@ -48,6 +48,20 @@ describe('core manager', () => {
     expect(cores.coreVersion.value).toBe('2.4.6')
   })
 
+  it("asks for the new core's network permission once it is installed, and says the outcome", async () => {
+    const { ipc, made: cores, store } = inScope({
+      get_core_version: 'lanvora-core 2.4.5',
+      download_lanvora_zip: null,
+      ensure_core_permission: { state: 'granted', reason: '', detail: '', command: '' },
+    }, () => useCoreManager({ stopConnection: async () => {} }))
+    store.githubFastUrl = ''
+    cores.dialog.data = file('2.4.6')
+    await cores.installSelectedCore()
+    const names = ipc.names()
+    expect(names.filter(n => n === 'download_lanvora_zip' || n === 'ensure_core_permission')).toEqual(['download_lanvora_zip', 'ensure_core_permission'])
+    expect([...document.querySelectorAll('.el-message__content')].map(m => m.textContent)).toContain('已为内核授予网络权限')
+  })
+
   it.each([
     ['the installed version', file('2.4.5'), '当前版本无需安装'],
     ['a file without version', 'https://h/x.zip<>x.zip', '获取版本失败'],

@@ -291,10 +291,11 @@ describe('saved rooms', () => {
   })
 
   it.each([
-    ['the opener fails', { code: 4, signal: null, stdout: '', stderr: 'xdg-open: no method available\n' }, '打开目录失败: xdg-open: no method available'],
-    ['the opener fails silently', { code: 3, signal: null, stdout: '', stderr: '' }, '打开目录失败: 退出码 3'],
-    ['the opener is killed', { code: null, signal: 9, stdout: '', stderr: '' }, '打开目录失败: 信号 9'],
-    ['the opener cannot start', new Error('No such file or directory (os error 2)'), '打开目录失败: No such file or directory (os error 2)'],
+    ['no program to show folders', { code: 3, signal: null, stdout: '', stderr: 'xdg-open: no method available for opening\n/usr/bin/xdg-open: line 882: x-www-browser: command not found\n' }, `无法打开目录 /opt/app/${DIR}: 没有可以打开它的程序`],
+    ['the folder is missing', { code: 2, signal: null, stdout: '', stderr: 'xdg-open: file does not exist\n' }, `无法打开目录 /opt/app/${DIR}: 目录不存在`],
+    ['the file manager fails', { code: 4, signal: null, stdout: '', stderr: '' }, `无法打开目录 /opt/app/${DIR}: 打开它的程序出错`],
+    ['the opener is killed', { code: null, signal: 9, stdout: '', stderr: '' }, `无法打开目录 /opt/app/${DIR}: 打开程序被信号 9 结束`],
+    ['no opener installed', new Error('No such file or directory (os error 2)'), `无法打开目录 /opt/app/${DIR}: 系统中没有打开程序 xdg-open`],
   ])('says in the window when the folder cannot be shown: %s', async (_, answer, text) => {
     start({ 'shell:execute': answer })
     await openSavedRoomsFolder()

@@ -186,18 +186,34 @@ void open(PluginCall& call) {
     child = platform::spawn(request, &error);
     request.cwd.clear();
   }
-  if (!child) {
-    if (auto opener = platform::find_program("xdg-open")) {
-      request.program = *opener;
-      request.args = {*target};
-      child = platform::spawn(request, &error);
-    } else {
-      error = platform::os_error_text(ENOENT);
-    }
+  if (child) {
+    // The child is reaped in the background; nobody waits for it here.
+    call.responder.resolve(nullptr);
+    return;
   }
-  // The child is reaped in the background; nobody waits for it here.
-  if (child) call.responder.resolve(nullptr);
-  else call.responder.reject(error);
+  auto opener = platform::find_program("xdg-open");
+  if (!opener) {
+    call.responder.reject("xdg-open: " + platform::os_error_text(ENOENT));
+    return;
+  }
+  request.program = *opener;
+  request.args = {*target};
+  // The opener ends once it has handed the target over, or at once when it cannot: its exit code
+  // says why (2: no such file, 3: no program for it, 4: the program failed). Its output is its own.
+  request.out = platform::Stdio::Pipe;
+  request.err = platform::Stdio::Pipe;
+  child = platform::spawn(request, &error);
+  if (!child) {
+    call.responder.reject("xdg-open: " + error);
+    return;
+  }
+  platform::capture_async(std::move(*child), [responder = call.responder](std::optional<platform::Captured> captured,
+                                                                          const std::string& failure) {
+    if (!captured) return responder.reject("xdg-open: " + failure);
+    if (captured->status.success()) return responder.resolve(nullptr);
+    responder.reject(captured->status.code ? "xdg-open exited with code " + std::to_string(*captured->status.code)
+                                           : "xdg-open was ended by signal " + std::to_string(captured->status.signal));
+  });
 }
 
 }  // namespace

@@ -120,8 +120,10 @@ std::optional<std::string> AppImpl::create_window(const WindowConfig& given) {
     std::vector<std::string> files;
     for (const auto& p : paths) files.push_back(p.toStdString());
     acl::allow_dropped_files(files);
-    deliver_with_followers(label, kDragDropEvent,
-                           json_text({{"paths", files}, {"position", {{"x", at.x()}, {"y", at.y()}}}}));
+    // Every page hears a drop, whichever window it landed on; the label lets a page that follows
+    // one window's drops tell them apart.
+    deliver("", kDragDropEvent,
+            json_text({{"paths", files}, {"position", {{"x", at.x()}, {"y", at.y()}}}, {"label", label}}));
   });
   window->winId();  // creates the native window, so its screen can be followed
   if (QWindow* handle = window->windowHandle()) {

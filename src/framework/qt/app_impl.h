@@ -24,7 +24,8 @@ class WebWindow;
 inline constexpr const char* kCloseRequestedEvent = "lanvora://close-requested";
 // Sent to a window when it moves to a screen of another scale: { scaleFactor, size }.
 inline constexpr const char* kScaleChangeEvent = "lanvora://scale-change";
-// Sent to a window when files are dropped on it: { paths, position }.
+// Sent to every window when files are dropped on one of them: { paths, position, label }, the
+// label naming the window they were dropped on.
 inline constexpr const char* kDragDropEvent = "lanvora://drag-drop";
 
 class AppImpl final : public QObject, public App {

@@ -58,6 +58,9 @@ QMessageBox* message_box(AppImpl& app, const PluginCall& c) {
   auto* box = new QMessageBox(app.find(c.window_label));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
+  // The text may hold names and paths from elsewhere: shown as written, and it can be copied.
+  box->setTextFormat(Qt::PlainText);
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
   box->setText(QString::fromStdString(arg_string(c.args, "message").value_or("")));
   if (auto title = arg_string(c.args, "title")) box->setWindowTitle(QString::fromStdString(*title));
   const std::string kind = arg_string(c.args, "kind").value_or("info");

@@ -190,6 +190,16 @@ void register_tray_operations(AppImpl& app) {
     t.icon->setVisible(arg_bool(c.args, "visible").value_or(true));
     done(c);
   });
+  // { title, message }: a notification beside the icon, which desktops show as one of theirs (the
+  // toolkit's balloon where they have no notification service). Answers whether it could be shown:
+  // without a tray host there is nothing to show it beside.
+  on_tray(app, state, "show_message", [](PluginCall& c, const std::string&, AppImpl::Tray& t) {
+    const QString title = QString::fromStdString(arg_string(c.args, "title").value_or(""));
+    const QString message = QString::fromStdString(arg_string(c.args, "message").value_or(""));
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !t.icon->isVisible()) return c.responder.resolve(false);
+    t.icon->showMessage(title, message, QSystemTrayIcon::Information);
+    c.responder.resolve(true);
+  });
   // Titles beside the icon, template icons and the icon's temporary folder are other desktops'.
   for (const char* name : {"set_title", "set_icon_as_template", "set_temp_dir_path"})
     on_tray(app, state, name, [done](PluginCall& c, const std::string&, AppImpl::Tray&) { done(c); });
