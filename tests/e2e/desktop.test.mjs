@@ -195,6 +195,14 @@ describe('a desktop entry dropped from a file manager', () => {
       })()`))
       assert.equal(await shown(games, '无法打开目录'), `无法打开目录 ${path.join(folder.prog, 'lanvora/gameList/')}: 没有可以打开它的程序`)
       await settled(games)
+      // The notices start below the header, off "封面目录", the button that tries again.
+      assert.equal(await games.eval(`(() => {
+        const b = [...document.querySelectorAll('button')].find(b => b.textContent.includes('封面目录')).getBoundingClientRect()
+        return [...document.querySelectorAll('.el-message')].some(m => {
+          const r = m.getBoundingClientRect()
+          return r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom
+        })
+      })()`), false, 'a notice covers "封面目录"')
       await games.screenshot('desktop-open-folder-failed')
       assert.ok(await app.main.eval(`(() => { document.querySelector('.index-project').click(); return true })()`))
       assert.equal(await shown(app.main, '无法打开'), '无法打开 https://project.example.invalid/lanvora-game: 没有可以打开它的程序')
