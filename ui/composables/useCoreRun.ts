@@ -3,6 +3,7 @@
 // A stop asked for is no news: only a core that ends by itself is reported.
 import { createEventHook } from '@vueuse/core'
 import { onScopeDispose, ref } from 'vue'
+import { coreEndNotice } from '~/logic/coreEnd'
 import { LogRing, lineMasker } from '~/logic/coreLog'
 import { isErrorLine } from '~/logic/logLines'
 import { CoreEvent, runCommand, stopCommand, type CoreExit } from '~/platform/coreControl'
@@ -30,15 +31,6 @@ export interface Run {
 }
 
 const newRun = (args: readonly string[]): Run => ({ mask: lineMasker(args), lastError: '' })
-
-/** Why a core ended, as the window says it: its last error line, else its exit, else the start's error. */
-export function endedMessage(run: Run, exit: CoreExit): string {
-  const reason = run.lastError ||
-    (typeof exit.code === 'number' ? `退出码 ${exit.code}` : '') ||
-    (typeof exit.signal === 'number' ? `信号 ${exit.signal}` : '') ||
-    exit.error || '未知原因'
-  return `内核已退出: ${reason}`
-}
 
 /** An end of the run: the one whose id came, or a start that failed before any id. */
 const isThisRun = (exit: CoreExit | null | undefined, pid: number | null) =>
@@ -82,7 +74,7 @@ export function useCoreRun(kind: CoreKind) {
         if (!isThisRun(exit, pid.value)) return
         dropRunListeners()
         pid.value = null
-        ended.trigger(endedMessage(run, exit))
+        ended.trigger(coreEndNotice(exit, run.lastError))
       }),
     ]
   }
