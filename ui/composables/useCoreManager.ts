@@ -48,7 +48,8 @@ export function useCoreManager({ stopConnection }: Pick<Connection, 'stopConnect
       releaseList.value = rows
       dialog.failure = ''
     } catch (e) {
-      console.error('内核列表获取失败:', e)
+      // Offline at start is expected: a warning, which the log's error level leaves out.
+      console[quiet ? 'warn' : 'error']('内核列表获取失败:', e)
       if (!isLatest()) return
       dialog.failure = failureReason(e)
       if (!quiet) notify.error(lookupFailedMessage(dialog.failure))
