@@ -28,7 +28,7 @@ export async function clickAt(page, selector, text = '') {
 export const noticesGone = (page) => waitFor(() => page.eval(`!document.querySelector('.el-message')`), { what: 'no notice' })
 
 /** Until no transition runs (a loading spinner, which never ends, aside). */
-const settled = (page) => waitFor(() => page.eval(`document.getAnimations()
+export const settled = (page) => waitFor(() => page.eval(`document.getAnimations()
   .every(a => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)`), { what: 'no transition' })
 
 /** Puts the window in the theme `mode` ("light" or "dark"), as the tray's theme switch does. */
