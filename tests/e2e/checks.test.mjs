@@ -5,7 +5,7 @@ import fs from 'node:fs'
 import path from 'node:path'
 import { after, describe, test } from 'node:test'
 import { installFake, untilStartedUp, waitFor, clickText } from './harness.mjs'
-import { clickAt, noticesGone, pictures, setTheme, settled } from './interaction.mjs'
+import { clickAt, noticesGone, pictures, setTheme, settled, type } from './interaction.mjs'
 import { launcherSuite } from './suite.mjs'
 
 const js = JSON.stringify
@@ -16,15 +16,6 @@ exec sleep 600
 `
 const END_NOTICE = '内核已退出 (信号 9 SIGKILL)，最后的错误输出: connection failed to 1.2.3.4'
 
-function type(page, selector, value) {
-  return waitFor(() => page.eval(`(() => {
-    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.offsetParent !== null)
-    if (!el) return false
-    el.value = ${js(value)}
-    el.dispatchEvent(new Event('input', { bubbles: true }))
-    return true
-  })()`), { what: `the input ${selector}` })
-}
 const notices = (page) => page.eval(`[...document.querySelectorAll('.el-message__content')].map(m => m.textContent.trim())`)
 const untilNotice = (page, text) => waitFor(async () => (await notices(page)).includes(text), { what: js(text) })
 const state = (page) => page.eval(`document.querySelector('.index-state').textContent.trim()`)

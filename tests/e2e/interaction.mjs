@@ -24,6 +24,17 @@ export async function clickAt(page, selector, text = '') {
   await input.dispatchMouseEvent({ type: 'mouseReleased', ...at, button: 'left', buttons: 0, clickCount: 1 })
 }
 
+/** Types `value` into the first visible input of `selector`, as one input event. */
+export function type(page, selector, value) {
+  return waitFor(() => page.eval(`(() => {
+    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.offsetParent !== null)
+    if (!el) return false
+    el.value = ${js(value)}
+    el.dispatchEvent(new Event('input', { bubbles: true }))
+    return true
+  })()`), { what: `the input ${selector}` })
+}
+
 /** Until no notice is shown, so that the next click or picture meets only the window itself. */
 export const noticesGone = (page) => waitFor(() => page.eval(`!document.querySelector('.el-message')`), { what: 'no notice' })
 

@@ -158,8 +158,8 @@ describe('room windows', () => {
     process.kill(serverPid(), 'SIGKILL')
     const message = await waitFor(() => server.eval(`[...document.querySelectorAll('.el-message--error')].map(m => m.textContent.trim()).find(t => t.startsWith('内核已退出')) ?? null`),
       { what: 'the message that the relay-server core ended' })
-    // The core's last line that reads as an error.
-    assert.equal(message, '内核已退出: Connection failed')
+    // How it ended, then the core's last line that reads as an error.
+    assert.equal(message, '内核已退出 (信号 9 SIGKILL)，最后的错误输出: Connection failed')
     await waitFor(async () => (await server.eval(`document.querySelector('.start-stop').textContent.trim()`)) === '启动服务器', { what: '启动服务器 after the kill' })
     await closeWindow(server, 'rooms-server')
   })
