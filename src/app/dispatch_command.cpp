@@ -3,6 +3,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 
 #include "core_control/core_commands.h"
 #include "core_control/exe_paths.h"
@@ -89,8 +90,15 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
       {"get_route_by_cli", deferred(core_control::get_route_by_cli)},
       {"fetch_game_releases", async([](auto&, auto&, auto&) -> json { return services::fetch_game_releases(); },
                                     "fetch_game_releases")},
-      {"fetch_lanvora_list", async([](auto&, auto&, auto&) -> json { return services::fetch_lanvora_list(); },
-                                   "fetch_lanvora_list")},
+      {"fetch_lanvora_list", async([](CommandRequest& req, auto&, auto&) -> json {
+         auto list = services::fetch_lanvora_list();
+         if (auto* reason = std::get_if<std::string>(&list)) {
+           // A failed look-up rejects with its reason, so the window can tell it from an empty list.
+           req.responder.reject(*reason);
+           return nullptr;
+         }
+         return std::get<0>(std::move(list));
+       }, "fetch_lanvora_list")},
       {"download_lanvora_zip", async([](CommandRequest& req, const AppHandle& app, ArgReader& r) -> json {
          auto url = r.string("download_url");
          if (!url) return nullptr;

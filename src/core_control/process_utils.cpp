@@ -8,6 +8,7 @@
 #include "core_control/text.h"
 #include "platform/console.h"
 #include "platform/exe_path.h"
+#include "platform/files.h"
 #include "platform/path_constants.h"
 #include "platform/process.h"
 #include "util/utf8.h"
@@ -24,6 +25,12 @@ std::string get_core_version_within(std::chrono::milliseconds timeout) {
                             &error);
   }
   if (!child) {
+    // No core yet is the normal state of a fresh program folder and of the check before the first
+    // installation; only a core that is there and cannot be run is a fault worth a record.
+    if (path && !platform::path_exists(*path)) {
+      platform::console_line("no core program installed");
+      return "";
+    }
     app_error(error);
     return "";
   }

@@ -1,6 +1,8 @@
 // The two look-ups on the releases API: the core's release files and the launcher's newest release.
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "core_control/app_log.h"
 #include "services/http_client.h"
@@ -19,25 +21,30 @@ std::variant<http::Response, http::Failure> get_releases(std::string_view path) 
   return http::get(releases_api_base() + std::string(path), {{"User-Agent", random_user_agent()}});
 }
 
-// The core's releases; nothing on any failure (its detail is of no use to the caller).
-std::optional<std::vector<Release>> fetch_core_releases() {
+// The core's releases, or why there are none to offer: the window says that reason.
+std::variant<std::vector<Release>, std::string> fetch_core_releases() {
   auto answer = get_releases("/repos/lanvora/lanvora/releases");
-  auto* response = std::get_if<http::Response>(&answer);
-  if (response == nullptr) return std::nullopt;
-  auto parsed = parse_release_list(response->body);
-  auto* releases = std::get_if<std::vector<Release>>(&parsed);
-  if (releases == nullptr) return std::nullopt;
-  return std::move(*releases);
+  if (auto* failure = std::get_if<http::Failure>(&answer)) return failure->description;
+  const auto& response = std::get<http::Response>(answer);
+  auto parsed = parse_release_list(response.body);
+  if (auto* error = std::get_if<ReleaseParseError>(&parsed)) {
+    // An answer that is no list is usually the API's refusal (rate limit, outage): its status says more.
+    const long status = response.head.status;
+    if (status < 200 || status > 299) return "HTTP " + http::status_text(status);
+    return "error decoding response body: " + error->description;
+  }
+  return std::get<std::vector<Release>>(std::move(parsed));
 }
 
 }  // namespace
 
-std::vector<std::vector<ReleaseAssetRow>> fetch_lanvora_list() {
-  auto releases = fetch_core_releases();
-  if (!releases) return {};
+std::variant<std::vector<std::vector<ReleaseAssetRow>>, std::string> fetch_lanvora_list() {
+  auto fetched = fetch_core_releases();
+  if (auto* reason = std::get_if<std::string>(&fetched)) return *reason;
+  const auto& releases = std::get<std::vector<Release>>(fetched);
   std::vector<std::vector<ReleaseAssetRow>> answer;
-  answer.reserve(releases->size());
-  for (const Release& release : *releases) {
+  answer.reserve(releases.size());
+  for (const Release& release : releases) {
     auto& rows = answer.emplace_back();
     for (const Asset& asset : release.assets) {
       if (asset.name.find(kCoreAssetMarker) == std::string::npos) continue;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "framework/app_handle.h"
@@ -15,7 +16,8 @@ using GameReleaseLink = std::array<std::string, 2>;
 using ReleaseAssetRow = std::array<std::string, 4>;
 
 GameReleaseLink fetch_game_releases();
-std::vector<std::vector<ReleaseAssetRow>> fetch_lanvora_list();
+// One list of rows per core release, newest first; or, when the look-up failed, why.
+std::variant<std::vector<std::vector<ReleaseAssetRow>>, std::string> fetch_lanvora_list();
 // Downloads (or takes from the cache) a core release zip and installs it. Nothing when the call
 // answers null; a text when the task ended early, which rejects the call with it.
 std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::string download_url,

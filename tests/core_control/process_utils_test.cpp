@@ -29,11 +29,19 @@ TEST_F(ProcessUtils, CoreVersionIsTheTrimmedOutput) {
   EXPECT_TRUE(records.records().empty());
 }
 
-TEST_F(ProcessUtils, CoreVersionOfAMissingCoreIsEmpty) {
+// No core installed is the normal state before the first installation: no error record.
+TEST_F(ProcessUtils, CoreVersionOfAMissingCoreIsEmptyWithoutARecord) {
   fs::remove(folder.core());
   RecordLog records;
   EXPECT_EQ(get_core_version(), "");
-  EXPECT_THAT(records.records(), ElementsAre("app_lib|No such file or directory (os error 2)"));
+  EXPECT_TRUE(records.records().empty());
+}
+
+TEST_F(ProcessUtils, CoreVersionOfACoreThatCannotRunIsEmptyWithItsError) {
+  fs::permissions(folder.core(), fs::perms::owner_read | fs::perms::owner_write);
+  RecordLog records;
+  EXPECT_EQ(get_core_version(), "");
+  EXPECT_THAT(records.records(), ElementsAre("app_lib|Permission denied (os error 13)"));
 }
 
 TEST_F(ProcessUtils, CoreVersionThatNeverComesIsBoundedAndStopped) {

@@ -8,6 +8,7 @@ import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { waitFor, clickText as click } from './harness.mjs'
 import { noticesGone, pictures } from './pictures.mjs'
+import { type } from './input.mjs'
 import { launcherSuite } from './suite.mjs'
 
 const js = JSON.stringify
@@ -33,16 +34,6 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 
 const release = (tag, name, url) => ({ tag_name: tag, name: tag, prerelease: false, id: 1, assets: [{ name, browser_download_url: url }] })
 
-
-function type(page, selector, value) {
-  return waitFor(() => page.eval(`(() => {
-    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.offsetParent !== null)
-    if (!el) return false
-    el.value = ${js(value)}
-    el.dispatchEvent(new Event('input', { bubbles: true }))
-    return true
-  })()`), { what: `the input ${selector}` })
-}
 
 const untilText = (page, part) => waitFor(async () => (await page.eval('document.body.innerText')).includes(part), { what: js(part) })
 

@@ -39,8 +39,17 @@ export async function clickAt(page, x, y) {
   await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1 })
 }
 
-/** A click at the middle of the element `selector` with `text`; answers its box. */
+/**
+ * A click at the middle of the element `selector` with `text`, once one is drawn and enabled
+ * (scrolled into view first); answers its box.
+ */
 export async function clickOn(page, selector, text = '') {
+  await waitFor(() => page.eval(`(() => {
+    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.textContent.includes(${js(text)}) && e.getClientRects().length > 0)
+    if (!el || el.disabled || el.classList.contains('is-disabled')) return false
+    el.scrollIntoView({ block: 'nearest' })
+    return true
+  })()`), { what: `${selector} ${text} enabled` })
   const box = await boxOf(page, selector, text)
   await clickAt(page, box.x, box.y)
   return box
@@ -84,3 +93,14 @@ export function tooltipBox(page, text) {
 }
 
 export const untilTooltip = (page, text) => waitFor(() => tooltipBox(page, text), { what: `the tooltip ${text}` })
+
+/** Sets the first drawn input of `selector` to `value`, as one input event (a paste, say). */
+export function type(page, selector, value) {
+  return waitFor(() => page.eval(`(() => {
+    const el = [...document.querySelectorAll(${js(selector)})].find(e => e.offsetParent !== null)
+    if (!el) return false
+    el.value = ${js(value)}
+    el.dispatchEvent(new Event('input', { bubbles: true }))
+    return true
+  })()`), { what: `the input ${selector}` })
+}

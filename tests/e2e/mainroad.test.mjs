@@ -121,7 +121,7 @@ describe('main road: join a room from the main window', () => {
       { what: 'the message that the core ended' })
     // The time is reported, not asserted: a loaded machine may take longer without a fault.
     console.log(`core end shown after ${Date.now() - killedAt} ms: ${message}`)
-    assert.equal(message, '内核已退出: 信号 9')
+    assert.equal(message, '内核已退出 (信号 9 SIGKILL)')
     await waitFor(async () => (await page.eval('window.__tooltips.at(-1)')) === 'LanvoraGame\n1.5.2', { what: 'the plain tray tooltip' })
     await page.screenshot('mainroad-core-ended')
   })

@@ -119,6 +119,28 @@ describe('room windows', () => {
     await app.main.screenshot('rooms-saved')
   })
 
+  test('a name the check accepts saves, up to the system\'s limit; a longer one is refused in the box', async () => {
+    const dir = path.join(app.folder.prog, 'lanvora/config/.admin')
+    const boxGone = () => waitFor(() => app.main.eval(`![...document.querySelectorAll('.el-message-box')].some(b => b.offsetParent !== null)`),
+      { what: 'the name box to close' })
+    // 240 ASCII characters, and 85 Chinese ones: 255 bytes, the longest name the system takes.
+    for (const name of ['x'.repeat(240), '房'.repeat(85)]) {
+      await boxGone()
+      await startMenu(app.main, '保存当前房间配置')
+      await type(app.main, '.el-message-box input', name)
+      await click(app.main, '.el-message-box__btns .el-button--primary', '保存')
+      await waitFor(() => fs.existsSync(path.join(dir, name)), { what: `the room saved under ${name.length} characters` })
+    }
+    await boxGone()
+    await startMenu(app.main, '保存当前房间配置')
+    await type(app.main, '.el-message-box input', '房'.repeat(100))
+    await untilText(app.main, '文件名不合法')
+    await click(app.main, '.el-message-box__btns button', '取消')
+    await boxGone()
+    assert.equal(await text(app.main).then(t => t.includes('保存失败')), false)
+    assert.deepEqual(fs.readdirSync(dir).filter(n => n.startsWith('房') || n.endsWith('.tmp')), ['房'.repeat(85)])
+  })
+
   test('the relay-server window starts a second core with the relay-server list', async () => {
     await startMenu(app.main, '自建服务器')
     const server = await app.launcher.page('server')
@@ -136,8 +158,8 @@ describe('room windows', () => {
     process.kill(serverPid(), 'SIGKILL')
     const message = await waitFor(() => server.eval(`[...document.querySelectorAll('.el-message--error')].map(m => m.textContent.trim()).find(t => t.startsWith('内核已退出')) ?? null`),
       { what: 'the message that the relay-server core ended' })
-    // The core's last line that reads as an error.
-    assert.equal(message, '内核已退出: Connection failed')
+    // How it ended, then the core's last line that reads as an error.
+    assert.equal(message, '内核已退出 (信号 9 SIGKILL)，最后的错误输出: Connection failed')
     await waitFor(async () => (await server.eval(`document.querySelector('.start-stop').textContent.trim()`)) === '启动服务器', { what: '启动服务器 after the kill' })
     await closeWindow(server, 'rooms-server')
   })

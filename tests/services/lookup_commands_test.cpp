@@ -1,6 +1,7 @@
 // The releases API and node-list look-ups against the loopback server.
 #include <cstdlib>
 #include <thread>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,9 @@ TEST_F(LookupCommands, CoreListKeepsOneListPerReleaseAndThisPlatformsFiles) {
                           asset("x-linux-x86_64-y", "u3") + "," + asset("LINUX-x86_64", "u4") + "," +
                           asset("linux_x86_64", "u5") + "," + asset("other", "https://h/linux-x86_64")) + "," +
       rel("v1", false, "") + "," + rel("v1", false, asset("linux-x86_64", "u6")) + "]", 404);
-  auto list = fetch_lanvora_list();
+  auto answer = fetch_lanvora_list();
+  ASSERT_EQ(answer.index(), 0u);
+  auto& list = std::get<0>(answer);
   using Rows = std::vector<ReleaseAssetRow>;
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0], (Rows{{"v2", "lanvora-linux-x86_64.zip", "u1", "true"}, {"v2", "x-linux-x86_64-y", "u3", "true"}}));
@@ -61,15 +64,26 @@ TEST_F(LookupCommands, CoreListKeepsOneListPerReleaseAndThisPlatformsFiles) {
   EXPECT_EQ(testing::request_header(reqs[0], "User-Agent").rfind("Mozilla/5.0 (", 0), 0u);
 }
 
-TEST_F(LookupCommands, CoreListFailuresAnswerTheEmptyListWithoutRecords) {
+TEST_F(LookupCommands, CoreListFailuresSayWhyWithoutRecords) {
   testing::LogCapture log;
+  auto reason = [] {
+    auto answer = fetch_lanvora_list();
+    return answer.index() == 1 ? std::get<1>(answer) : std::string("(a list)");
+  };
   serve(kCorePath, R"({"message":"API rate limit exceeded"})", 403);
-  EXPECT_TRUE(fetch_lanvora_list().empty());
-  serve(kCorePath, "[]");
-  EXPECT_TRUE(fetch_lanvora_list().empty());
+  EXPECT_EQ(reason(), "HTTP 403 Forbidden");
+  serve(kCorePath, R"({"message":"odd"})");
+  EXPECT_EQ(reason().rfind("error decoding response body: ", 0), 0u) << reason();
   ::setenv("LANVORA_GAME_RELEASES_API", "http://127.0.0.1:1", 1);
-  EXPECT_TRUE(fetch_lanvora_list().empty());
+  EXPECT_EQ(reason(), "error sending request for url (http://127.0.0.1:1/repos/lanvora/lanvora/releases)");
   EXPECT_EQ(log.app_errors(), Errors{});
+}
+
+TEST_F(LookupCommands, CoreListWithoutReleasesIsAnEmptyListNotAFailure) {
+  serve(kCorePath, "[]");
+  auto answer = fetch_lanvora_list();
+  ASSERT_EQ(answer.index(), 0u);
+  EXPECT_TRUE(std::get<0>(answer).empty());
 }
 
 struct GameCase {

@@ -4,6 +4,7 @@ import { storeToRefs } from 'pinia'
 import { computed, ref } from 'vue'
 import { clampMetric, DEV_NAME_MAX_LENGTH, disabledControls, KCP_QUIC_WARNING, limitLength, proxySwitched } from '~/logic/advanceRules'
 import { awaitTo } from '~/logic/helpers'
+import { fieldError, listenPortProblem } from '~/logic/inputRules'
 import { UI_CONFIG_PATH } from '~/logic/uiConfigFile'
 import { confirmDangerBox } from '~/composables/confirm'
 import { openProgramFolder } from '~/composables/folders'
@@ -21,6 +22,8 @@ export function useAdvance() {
   const forwardDialog = ref(false)
 
   const disabled = computed(() => disabledControls(config.value))
+  // A port the core could not read is refused when the room is joined; the field says so at once.
+  const portError = computed(() => (disabled.value.port ? '' : fieldError(config.value.port, listenPortProblem)))
 
   function onKcpChange(on: boolean) {
     const r = proxySwitched(on, config.value.enableQuicProxy)
@@ -76,6 +79,7 @@ export function useAdvance() {
     config,
     createConfigInLanvora,
     disabled,
+    portError,
     metric,
     devNameValue,
     listenerDialog,

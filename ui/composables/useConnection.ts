@@ -4,7 +4,7 @@
 import { useTimeoutFn } from '@vueuse/core'
 import { onScopeDispose, reactive } from 'vue'
 import { buildClientArgs, buildServerArgs } from '~/logic/coreArgs'
-import { metricArgs, readCoreLine } from '~/logic/outputWatcher'
+import { metricPlan, readCoreLine } from '~/logic/outputWatcher'
 import { REQUESTING_LINE } from '~/logic/tray'
 import { PageEvent, type StartStopServerPayload } from '~/platform/pageEvents'
 import { Command } from '~/platform/shell'
@@ -46,10 +46,14 @@ export function useConnection({ tray, configStartArgs }: ConnectionDeps) {
   const rejoin = useTimeoutFn(() => { startConnection() }, RECONNECT_DELAY_MS, { immediate: false })
 
   async function setMetric(devName: string) {
-    const args = metricArgs(devName, store.config.enableNetCardMetric, store.config.netCardMetricValue)
-    if (!args) return
+    const plan = metricPlan(devName, store.config.enableNetCardMetric, store.config.netCardMetricValue)
+    if (!plan) return
+    if ('refused' in plan) {
+      notify.warning(plan.refused)
+      return
+    }
     try {
-      await Command.create('netsh', args, { encoding: 'gb2312' }).execute()
+      await Command.create('netsh', plan.args, { encoding: 'gb2312' }).execute()
     } catch (e) {
       console.error(e)
       notify.error('跃点设置失败')

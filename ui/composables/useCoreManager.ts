@@ -2,10 +2,10 @@
 // bar, and the notice of a newer launcher.
 import { computed, onScopeDispose, reactive, ref } from 'vue'
 import {
-  checkSelectedCore, coreUpdateAvailable as updateAvailable, installableRows, installFailedMessage, progressPercent,
-  releaseOptionValue, writeFailedMessage, type ReleaseAssetRow,
+  checkSelectedCore, coreUpdateAvailable as updateAvailable, installableRows, installFailedMessage,
+  lookupFailedMessage, progressPercent, releaseOptionValue, writeFailedMessage, type ReleaseAssetRow,
 } from '~/logic/coreReleases'
-import { latestWins } from '~/logic/helpers'
+import { failureReason, latestWins } from '~/logic/helpers'
 import { launcherUpdateAvailable as launcherNewer, shownCoreVersion } from '~/logic/versions'
 import { CoreEvent, downloadLanvoraZip, fetchGameReleases, fetchLanvoraList, getCoreVersion, type DownloadProgress } from '~/platform/coreControl'
 import { BaseDirectory, mkdir } from '~/platform/fs'
@@ -23,7 +23,8 @@ export function useCoreManager({ stopConnection }: Pick<Connection, 'stopConnect
   const coreVersion = ref('-')
   const releaseList = ref<ReleaseAssetRow[]>([])
   const update = ref(false)
-  const dialog = reactive({ visible: false, loading: false, data: '' })
+  // `failure`: why the last look-up of the releases failed, "" after one that answered.
+  const dialog = reactive({ visible: false, loading: false, data: '', failure: '' })
   const progress = reactive({ percent: 0, sum: 0 })
   let progressListeners: Remover[] = []
 
@@ -38,14 +39,21 @@ export function useCoreManager({ stopConnection }: Pick<Connection, 'stopConnect
   }
 
   const beginLookup = latestWins()
-  async function fetchCoreReleases() {
+  /** Looks the releases up; a failure is kept for the window, and announced unless `quiet`. */
+  async function fetchCoreReleases({ quiet = false } = {}) {
     const isLatest = beginLookup()
     dialog.loading = true
     try {
       const rows = installableRows(await fetchLanvoraList())
-      if (isLatest()) releaseList.value = rows
+      if (!isLatest()) return
+      releaseList.value = rows
+      dialog.failure = ''
     } catch (e) {
-      console.error(e)
+      // Offline at start is expected: a warning, which the log's error level leaves out.
+      console[quiet ? 'warn' : 'error']('内核列表获取失败:', e)
+      if (!isLatest()) return
+      dialog.failure = failureReason(e)
+      if (!quiet) notify.error(lookupFailedMessage(dialog.failure))
     } finally {
       if (isLatest()) dialog.loading = false
     }
@@ -74,7 +82,7 @@ export function useCoreManager({ stopConnection }: Pick<Connection, 'stopConnect
 
   async function installSelectedCore() {
     if (!dialog.data) {
-      notify.error('请选择一个内核')
+      notify.error(dialog.failure && releaseList.value.length === 0 ? lookupFailedMessage(dialog.failure) : '请选择一个内核')
       return
     }
     progress.percent = 0

@@ -3,6 +3,7 @@
 // A stop asked for is no news: only a core that ends by itself is reported.
 import { createEventHook } from '@vueuse/core'
 import { onScopeDispose, ref } from 'vue'
+import { coreEndNotice } from '~/logic/coreEnd'
 import { LogRing, lineMasker } from '~/logic/coreLog'
 import { isDeviceRefusal } from '~/logic/corePermission'
 import { isErrorLine } from '~/logic/logLines'
@@ -34,15 +35,6 @@ export interface Run {
 }
 
 const newRun = (args: readonly string[]): Run => ({ mask: lineMasker(args), lastError: '' })
-
-/** Why a core ended, as the window says it: its last error line, else its exit, else the start's error. */
-export function endedMessage(run: Run, exit: CoreExit): string {
-  const reason = run.lastError ||
-    (typeof exit.code === 'number' ? `退出码 ${exit.code}` : '') ||
-    (typeof exit.signal === 'number' ? `信号 ${exit.signal}` : '') ||
-    exit.error || '未知原因'
-  return `内核已退出: ${reason}`
-}
 
 /** An end of the run: the one whose id came, or a start that failed before any id. */
 const isThisRun = (exit: CoreExit | null | undefined, pid: number | null) =>
@@ -87,7 +79,7 @@ export function useCoreRun(kind: CoreKind) {
         if (!isThisRun(exit, pid.value)) return
         dropRunListeners()
         pid.value = null
-        const message = endedMessage(run, exit)
+        const message = coreEndNotice(exit, run.lastError)
         if (run.deviceRefused) void withPermissionHint(message).then(text => ended.trigger(text))
         else ended.trigger(message)
       }),

@@ -1,6 +1,7 @@
 // The IPv4 interfaces as netsh lists them, and setting one interface's metric.
 import { nextTick, ref, shallowRef } from 'vue'
 import { latestWins } from '~/logic/helpers'
+import { metricProblem } from '~/logic/inputRules'
 import { readInterfaceTable, runFailure, type InterfaceRow } from '~/logic/netshReaders'
 import { notify } from '~/composables/message'
 import { runSystemProgram } from '~/composables/systemProgram'
@@ -29,10 +30,17 @@ export function useInterfaceMetrics() {
     metricField.value?.focus()
   }
 
-  // The value goes as typed: the grant admits only 1 to 4 decimal digits and refuses the rest.
+  // The grant admits only 1 to 4 decimal digits; the field says so before anything runs, and a
+  // 0 that the grant would pass is refused too.
   async function saveMetric() {
-    const { name, metric } = chosen.value
-    if (name === '' || metric === '') return
+    const { name } = chosen.value
+    if (name === '') return
+    const metric = chosen.value.metric.trim()
+    const problem = metricProblem(metric)
+    if (problem !== null) {
+      notify.error(problem)
+      return
+    }
     try {
       const out = await runSystemProgram('netsh', ['interface', 'ipv4', 'set', 'interface', name, 'metric=', metric])
       // A run that failed (no right to change routes) is not reported as done.

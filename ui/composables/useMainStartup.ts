@@ -188,7 +188,8 @@ export function useMainStartup({ connection, cores, tray, windows }: MainPagePar
     if (store.config.enablePreventSleep) sleep.start()
     showMainWindowAtStart().catch(logged)
     hideOnClose()
-    cores.fetchCoreReleases().catch(logged)
+    // Offline at start is no news: the core manager shows the failure when it is opened.
+    cores.fetchCoreReleases({ quiet: true }).catch(logged)
     cores.checkLauncherUpdate().catch(logged)
     await windows.openStorageListenerWindow()
   }

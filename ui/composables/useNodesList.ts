@@ -4,8 +4,8 @@
 import { useIntervalFn } from '@vueuse/core'
 import type { TableInstance } from 'element-plus'
 import { computed, nextTick, onMounted, ref, shallowRef, watch } from 'vue'
-import { latestWins } from '~/logic/helpers'
-import { addNodes, formatClock, readNodesAnswer, rowsToReselect, searchNodes, type NodeRecord } from '~/logic/nodes'
+import { failureReason, latestWins } from '~/logic/helpers'
+import { addNodes, formatClock, nodesFailedMessage, readNodesAnswer, rowsToReselect, searchNodes, type NodeRecord, type NodesAnswer } from '~/logic/nodes'
 import { notify } from '~/composables/message'
 import { listenStoreChanges } from '~/composables/storeSync'
 import { fetchNodesList } from '~/platform/nodesList'
@@ -19,6 +19,8 @@ export function useNodesList() {
 
   const nodes = shallowRef<NodeRecord[]>([])
   const loading = ref(false)
+  /** Why the last refresh brought no list; "" after one that did. */
+  const failure = ref('')
   const lastUpdate = ref('')
   const selection = shallowRef<NodeRecord[]>([])
   const search = ref('')
@@ -27,27 +29,32 @@ export function useNodesList() {
 
   // Only the newest refresh writes the list, so a slow answer never replaces a newer one.
   const beginFetch = latestWins()
-  async function fetchNodes() {
+  /** Refreshes the list; a timed refresh that fails as the one before it says nothing new. */
+  async function fetchNodes({ timed = false } = {}) {
     const isLatest = beginFetch()
     loading.value = true
-    let answer = ''
+    let answer: NodesAnswer
     try {
-      answer = await fetchNodesList(1, 1000)
-      const next = readNodesAnswer(answer)
-      if (isLatest() && next !== null) {
-        nodes.value = next
-        lastUpdate.value = formatClock(new Date())
-      }
+      answer = readNodesAnswer(await fetchNodesList(1, 1000))
     } catch (e) {
-      console.log(answer)
-      console.error('获取节点数据失败:', e)
-      if (isLatest()) notify.error('获取节点数据失败')
-    } finally {
-      if (isLatest()) loading.value = false
+      answer = { failure: failureReason(e) }
     }
+    if (!isLatest()) return
+    loading.value = false
+    // A failed refresh keeps the list it had and says why.
+    if ('failure' in answer) {
+      console.error('获取节点数据失败:', answer.failure)
+      const repeated = timed && answer.failure === failure.value
+      failure.value = answer.failure
+      if (!repeated) notify.error(nodesFailedMessage(answer.failure))
+      return
+    }
+    failure.value = ''
+    nodes.value = answer.nodes
+    lastUpdate.value = formatClock(new Date())
   }
 
-  const timer = useIntervalFn(fetchNodes, REFRESH_MS, { immediate: false })
+  const timer = useIntervalFn(() => fetchNodes({ timed: true }), REFRESH_MS, { immediate: false })
   onMounted(async () => {
     await fetchNodes()
     timer.resume()
@@ -94,6 +101,7 @@ export function useNodesList() {
   return {
     rows,
     loading,
+    failure,
     lastUpdate,
     selection,
     search,

@@ -3,7 +3,7 @@
 // with "-" would be read by the core as an option of its own, so such a value is refused with a
 // message instead of being handed over; so is an address, a server or a port the core cannot read.
 import { peerUrls } from './helpers'
-import { ipv4Problem, portProblem, serverAddressProblem } from './inputRules'
+import { ipv4Problem, isCidr, listenPortProblem, portProblem, serverAddressProblem } from './inputRules'
 import type { MainState, ServerConfigState } from './settings'
 
 export type BuiltArgs =
@@ -16,8 +16,6 @@ export type ClientArgsInput = Pick<MainState, 'config' | 'cidrEnable' | 'proxyFo
 export const CONFIG_DIR = 'lanvora/config/'
 /** Folder the core writes its file log to, resolved by the core against its working directory. */
 export const CORE_LOG_DIR = 'lanvora/logs/'
-
-const CIDR = /^\d+\.\d+\.\d+\.\d+\/\d+$/
 
 /** A setting that, when on, adds its option with the value "true". */
 type Switch = readonly [keyof ClientArgsInput['config'], string]
@@ -52,6 +50,12 @@ function value(label: string, text: string): string {
 /** Trimmed non-empty lines of a multi-line setting. */
 export function settingLines(text: string): string[] {
   return text.trim().split('\n').map(l => l.trim()).filter(l => l !== '')
+}
+
+/** The subnet-proxy setting's lines: the subnets the core is given, and the lines that are none. */
+export function proxyNetworkLines(text: string): { subnets: string[]; refused: string[] } {
+  const lines = settingLines(text)
+  return { subnets: lines.filter(isCidr), refused: lines.filter(l => !isCidr(l)) }
 }
 
 /** Refuses the value when `rule` has a message for it. */
@@ -99,11 +103,12 @@ export function buildClientArgs(state: ClientArgsInput): BuiltArgs {
       const lines = c.customListenerData ? settingLines(c.customListenerData) : []
       if (lines.length) args.push('-l', ...lines.map(l => value('监听地址', l)))
     } else if (c.port) {
-      args.push('-l', value('端口', c.port))
+      args.push('-l', checked(c.port, listenPortProblem))
     }
     if (state.cidrEnable && c.proxyNetworks) {
-      const nets = c.proxyNetworks.trim().split('\n').map(l => l.trim()).filter(l => CIDR.test(l))
-      if (nets.length) args.push('--proxy-networks', ...nets)
+      // The lines that are no subnet are left out; the subnet-proxy window marks them.
+      const { subnets } = proxyNetworkLines(c.proxyNetworks)
+      if (subnets.length) args.push('--proxy-networks', ...subnets)
       c.proxyNetworks = c.proxyNetworks.trim()
     }
     switches(TUNING_SWITCHES)

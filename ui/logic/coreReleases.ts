@@ -1,4 +1,5 @@
 // The core's releases as the core manager offers and installs them.
+import { failureReason } from './helpers'
 import { fileVersion, firstTriple } from './versions'
 
 /** Tag, asset file name, download URL, "true"/"false" for a pre-release. */
@@ -56,10 +57,13 @@ export function checkSelectedCore(data: string, coreVersion: string, prefix: str
   return { install: true, url, fileName, message: `变更为 -> ${version}` }
 }
 
-/** The reason a native call gave up with, as text: a rejection's text or an error's message. */
-export function failureReason(reason: unknown): string {
-  const text = reason instanceof Error ? reason.message : typeof reason === 'string' ? reason : ''
-  return text.trim() || '未知错误'
+/** The notice of a look-up of the releases that failed, and what to do about it. */
+export const lookupFailedMessage = (reason: string) => `内核列表获取失败: ${reason}，请点击"刷新"重试`
+
+/** What the release choice shows while it has no option: the look-up under way, failed, or empty. */
+export function releaseChoiceEmptyText(loading: boolean, failure: string): string {
+  if (loading) return '正在获取中...'
+  return failure ? lookupFailedMessage(failure) : '暂无可安装的内核'
 }
 
 /**

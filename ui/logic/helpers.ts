@@ -49,9 +49,22 @@ const RESERVED_NAMES = new Set([
 // eslint-disable-next-line no-control-regex
 const FILE_NAME = /^[^<>:"/\\|?*\u0000-\u001F]+[^<>:"/\\|?*\u0000-\u001F .]$/
 
-/** True when `name` can serve as a Windows file name (saved rooms keep that rule on every system). */
+// A file name's limit on Linux is 255 bytes; Windows counts 255 UTF-16 units, never more than
+// the UTF-8 bytes, so the bytes decide on both.
+const NAME_MAX_BYTES = 255
+
+/**
+ * True when `name` can serve as a Windows file name (saved rooms keep that rule on every system)
+ * and fits this system's limit.
+ */
 export function isValidFileName(name: string): boolean {
-  if (name.length > 255) return false
+  if (new TextEncoder().encode(name).length > NAME_MAX_BYTES) return false
   if (RESERVED_NAMES.has(name.toUpperCase())) return false
   return FILE_NAME.test(name)
+}
+
+/** The reason a native call gave up with, as text: a rejection's text or an error's message. */
+export function failureReason(reason: unknown): string {
+  const text = reason instanceof Error ? reason.message : typeof reason === 'string' ? reason : ''
+  return text.trim() || '未知错误'
 }

@@ -2,7 +2,7 @@
 // in which order, and what adding a choice of them does to the relay-server settings.
 import { uniq } from 'lodash-es'
 
-/** Answer of `fetch_nodes_list` when the request itself failed; ends a refresh quietly. */
+/** Answer of `fetch_nodes_list` when the request itself failed, followed by ": " and why. */
 export const FETCH_NODES_ERROR = '_LanvoraGameFetchNodesError_'
 
 export interface NodeRecord {
@@ -92,21 +92,36 @@ export function compareNodes(a: NodeRecord, b: NodeRecord): number {
 
 export const sortNodes = (nodes: NodeRecord[]): NodeRecord[] => [...nodes].sort(compareNodes)
 
-/**
- * Reads the service's answer: the new node list, or null when the list stays as it is (the
- * request failed, an empty answer, `success` false, no `items`). Throws when the answer is not
- * the service's JSON (the page reports that).
- */
-export function readNodesAnswer(text: string): NodeRecord[] | null {
-  if (text === '' || text.startsWith(FETCH_NODES_ERROR)) return null
-  const answer = JSON.parse(text)
-  if (answer === null || answer === undefined) throw new TypeError('answer is null')
-  if (answer.success !== true) return null
-  if (answer.data === null || typeof answer.data !== 'object') throw new TypeError('answer has no data')
-  const items = answer.data.items
-  if (items === undefined || items === null) return null
-  if (!Array.isArray(items)) throw new TypeError('data.items is not a list')
-  return sortNodes(filterNodes(items))
+/** The service's answer read: the new node list, or why there is none (the list then stays). */
+export type NodesAnswer = { nodes: NodeRecord[] } | { failure: string }
+
+const failed = (failure: string): NodesAnswer => ({ failure })
+
+/** Reads the service's answer (the service's text is never trusted to be well formed). */
+export function readNodesAnswer(text: string): NodesAnswer {
+  if (text.startsWith(FETCH_NODES_ERROR)) return failed(text.slice(FETCH_NODES_ERROR.length).replace(/^:\s*/, '') || '请求失败')
+  if (text.trim() === '') return failed('服务的应答为空')
+  let answer: unknown
+  try {
+    answer = JSON.parse(text)
+  } catch {
+    return failed('服务的应答不是JSON')
+  }
+  if (answer === null || typeof answer !== 'object') return failed('服务的应答不是节点列表')
+  const { success, message, data } = answer as { success?: unknown; message?: unknown; data?: unknown }
+  if (success !== true) return failed(typeof message === 'string' && message.trim() ? `服务未成功应答: ${message.trim()}` : '服务未成功应答')
+  const items = data !== null && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
+  if (!Array.isArray(items)) return failed('服务的应答中没有节点列表')
+  return { nodes: sortNodes(filterNodes(items)) }
+}
+
+/** The notice of a refresh that brought no list. */
+export const nodesFailedMessage = (failure: string) => `获取节点数据失败: ${failure}`
+
+/** What the empty table says: a refresh under way, why the last one failed, or that none is healthy. */
+export function nodesEmptyText(loading: boolean, failure: string): string {
+  if (loading) return '加载中...'
+  return failure ? nodesFailedMessage(failure) : '暂无可用服务器'
 }
 
 /** The nodes whose name or address holds the trimmed search text; all when it is blank. */

@@ -1,4 +1,5 @@
 // What one output line of the client core tells the main page.
+import { metricProblem } from './inputRules'
 
 const DHCP_IP = /dhcp ip changed. old: None, new: Some\((\d+\.\d+\.\d+\.\d+).*\)/
 const TUN_READY = /tun device ready. dev: (.*)/
@@ -30,12 +31,17 @@ export function readCoreLine(line: string, readConfigIp: boolean): LineFacts {
   return facts
 }
 
+/** What the metric setting asks for once the device is ready: nothing, `netsh`, or a refusal to say. */
+export type MetricPlan = { args: string[] } | { refused: string } | null
+
 /**
- * The `netsh` arguments that give the device its interface metric, or null when the metric is off,
- * out of range (1 to 9999, whole numbers) or there is no device name.
+ * The `netsh` arguments that give the device its interface metric; null when the metric is off or
+ * there is no device name; a refusal when the setting holds no metric from 1 to 9999.
  */
-export function metricArgs(devName: string, enabled: boolean, metric: unknown): string[] | null {
+export function metricPlan(devName: string, enabled: boolean, metric: unknown): MetricPlan {
   if (!enabled || devName === '') return null
-  if (typeof metric !== 'number' || !Number.isInteger(metric) || metric < 1 || metric > 9999) return null
-  return ['interface', 'ipv4', 'set', 'interface', devName, 'metric=', String(metric)]
+  const text = typeof metric === 'number' && Number.isInteger(metric) ? String(metric) : ''
+  const problem = metricProblem(text)
+  if (problem !== null) return { refused: `未设置虚拟网卡跃点 (${JSON.stringify(metric ?? null)}): ${problem}` }
+  return { args: ['interface', 'ipv4', 'set', 'interface', devName, 'metric=', text] }
 }

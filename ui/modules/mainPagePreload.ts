@@ -53,7 +53,9 @@ export default defineNuxtModule({
     let files: string[] = []
     addVitePlugin({
       name: 'main-page-preload',
-      generateBundle(_options, bundle) {
+      // The bundle as written: until then other plugins still change it (the stylesheet plugin
+      // drops the chunks that held only styles and moves their stylesheets to the importers).
+      writeBundle(_options, bundle) {
         files = pageFiles(bundle, PAGE)
       },
     }, { server: false })

@@ -85,7 +85,8 @@ export async function writeTextFileAtomic(path: string, text: string, options: B
   const { baseDir, mode } = options
   const slash = path.lastIndexOf('/')
   const suffix = Array.from(crypto.getRandomValues(new Uint8Array(6)), b => b.toString(16).padStart(2, '0')).join('')
-  const temp = `${path.slice(0, slash + 1)}.${path.slice(slash + 1)}.${suffix}.tmp`
+  // The temporary name does not grow with the target's: a name at the system's limit still saves.
+  const temp = `${path.slice(0, slash + 1)}.${suffix}.tmp`
   await writeTextFile(temp, text, { baseDir, mode, createNew: true })
   try {
     await rename(temp, path, { oldPathBaseDir: baseDir, newPathBaseDir: baseDir })

@@ -40,6 +40,19 @@ afterEach(() => {
 })
 
 describe('advanced options', () => {
+  it.each<[string, Partial<ConfigState>, string]>([
+    ['refuses a port that is no port', { port: 'abc' }, '端口应为1-65535之间的数字'],
+    ['refuses a port out of range', { port: '65536' }, '端口应为1-65535之间的数字'],
+    ['takes a port', { port: '11010' }, ''],
+    ['takes 0, with which the core picks one', { port: '0' }, ''],
+    ['says nothing while the field is unused', { port: 'abc', disbleListenner: true }, ''],
+  ])('listening port: %s', async (_, config, shown) => {
+    const p = await mountWith({ enableCustomListener: false, ...config })
+    const error = p.wrapper.find('.advance-port-error')
+    expect(error.exists() ? error.text() : '').toBe(shown)
+    expect(p.wrapper.find('.advance-port').element.closest('.el-form-item')!.classList.contains('is-error')).toBe(shown !== '')
+  })
+
   it.each<[string, keyof ConfigState]>([
     ['直连(P2P)优先使用传输协议', 'enableCustomProtocol'],
     ['帮助他人建立直连(P2P)连接', 'relayAllPeerrpc'],

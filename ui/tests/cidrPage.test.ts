@@ -31,4 +31,17 @@ describe('cidr page', () => {
     expect(wrapper.find('x-evil').exists()).toBe(false)
     expect(wrapper.text()).toContain('内核 >= 2.2.3')
   })
+
+  it('marks the lines that are no subnet, as text', async () => {
+    const { wrapper, store } = await mountPage(CidrPage, {
+      label: 'cidr',
+      state: { config: { proxyNetworks: '192.168.1.0/24\nnot-a-cidr\n\n<img src=x onerror=alert(1)>' } },
+      stubs: { ElTable: false, ElTableColumn: false },
+    })
+    expect(wrapper.find('.cidr-refused').text()).toBe('以下行不是网段(例如 192.168.1.0/24)，联机时不会使用: not-a-cidr、<img src=x onerror=alert(1)>')
+    expect(wrapper.find('img').exists()).toBe(false)
+    store.config.proxyNetworks = '10.0.0.0/8'
+    await flushPromises()
+    expect(wrapper.find('.cidr-refused').exists()).toBe(false)
+  })
 })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { buildClientArgs, buildServerArgs, configFileOptions, isListedConfigPath } from '~/logic/coreArgs'
+import { buildClientArgs, buildServerArgs, configFileOptions, isListedConfigPath, proxyNetworkLines } from '~/logic/coreArgs'
 import { IPV4_MESSAGE, PORT_MESSAGE, serverMessage } from '~/logic/inputRules'
 import { defaultState, type ConfigState, type MainState, type ServerConfigState } from '~/logic/settings'
 
@@ -82,6 +82,8 @@ describe('buildClientArgs', () => {
     ['a server with a path', { serverUrl: ['h\\x:2'] }, serverMessage('h/x:2')],
     ['a server that kept its protocol', { serverUrl: ['tcp://h:1'] }, serverMessage('tcp://h:1')],
     ['a server without a port', { serverUrl: ['relay.example'] }, serverMessage('relay.example')],
+    ['a listening port that is no port', { enableCustomListener: false, port: 'abc' }, PORT_MESSAGE],
+    ['a listening port out of range', { enableCustomListener: false, port: '65536' }, PORT_MESSAGE],
   ])('refuses %s', (_, change, message) => {
     expect(buildClientArgs(clientState(change))).toEqual({ ok: false, level: 'error', message })
   })
@@ -90,8 +92,9 @@ describe('buildClientArgs', () => {
     const s = clientState({ proxyNetworks: ' 192.168.1.0/24 \nfoo\n999.1.1.1/99\n192.168.1.0\n192.168.1.0/24/1\n10.0.0.0/8 ', top: { cidrEnable: true } })
     const built = args(buildClientArgs(s)) as string[]
     const at = built.indexOf('--proxy-networks')
-    expect(built.slice(at, at + 4)).toEqual(['--proxy-networks', '192.168.1.0/24', '999.1.1.1/99', '10.0.0.0/8'])
-    expect(built[at + 4]).toBe('--relay-all-peer-rpc')
+    expect(built.slice(at, at + 3)).toEqual(['--proxy-networks', '192.168.1.0/24', '10.0.0.0/8'])
+    expect(built[at + 3]).toBe('--relay-all-peer-rpc')
+    expect(proxyNetworkLines(s.config.proxyNetworks).refused).toEqual(['foo', '999.1.1.1/99', '192.168.1.0', '192.168.1.0/24/1'])
     expect(s.config.proxyNetworks).toBe('192.168.1.0/24 \nfoo\n999.1.1.1/99\n192.168.1.0\n192.168.1.0/24/1\n10.0.0.0/8')
   })
 
@@ -115,7 +118,6 @@ describe('buildClientArgs', () => {
     ['member name', { hostname: '-d' }, '成员名'],
     ['room name', { networkName: '--no-tun' }, '房间名'],
     ['room password', { networkPassword: '-x' }, '房间密码'],
-    ['port', { enableCustomListener: false, port: '-1' }, '端口'],
     ['listener line', { customListenerData: 'tcp://0.0.0.0:1\n --peers' }, '监听地址'],
     ['device name', { devNameValue: '-dev' }, '设备名'],
     ['port-forward line', { enablePortForward: true, portForwardData: '--config /etc/x' }, '端口转发'],

@@ -22,6 +22,11 @@ describe('isValidFileName', () => {
     ['', false],
     ['x'.repeat(255), true],
     ['x'.repeat(256), false],
+    ['房'.repeat(85), true], // 255 bytes
+    ['房'.repeat(86), false],
+    ['房'.repeat(100), false],
+    ['😀'.repeat(63) + 'abc', true], // 255 bytes
+    ['😀'.repeat(64), false],
   ])('%j → %s', (name, valid) => {
     expect(isValidFileName(name)).toBe(valid)
   })

@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest'
-import { IPV4_MESSAGE, ipv4Problem, PORT_MESSAGE, portProblem, serverAddressProblem, serverMessage } from '~/logic/inputRules'
+import {
+  IPV4_MESSAGE, ipv4Problem, isCidr, listenPortProblem, METRIC_MESSAGE, metricProblem, PORT_MESSAGE, portProblem, serverAddressProblem,
+  serverMessage,
+} from '~/logic/inputRules'
 
 describe('input rules', () => {
   it.each([
@@ -16,6 +19,25 @@ describe('input rules', () => {
     ['011010', false], ['80 ', false], ['+80', false], ['8e3', false],
   ])('port %j accepted: %s', (text, ok) => {
     expect(portProblem(text)).toBe(ok ? null : PORT_MESSAGE)
+  })
+
+  it.each([['0', true], ['11010', true], ['abc', false], ['65536', false], ['00', false], ['', false]])(
+    'listening port %j accepted: %s', (text, ok) => {
+      expect(listenPortProblem(text)).toBe(ok ? null : PORT_MESSAGE)
+    })
+
+  it.each([
+    ['1', true], ['9999', true], ['25', true], ['0', false], ['10000', false], ['99999', false], ['abc', false], ['', false],
+    ['-1', false], ['1.5', false], ['05', false], [' 5', false], ['５', false],
+  ])('metric %j accepted: %s', (text, ok) => {
+    expect(metricProblem(text)).toBe(ok ? null : METRIC_MESSAGE)
+  })
+
+  it.each([
+    ['192.168.1.0/24', true], ['10.0.0.0/8', true], ['0.0.0.0/0', true], ['192.168.1.0', false], ['not-a-cidr', false],
+    ['999.1.1.1/24', false], ['10.0.0.0/33', false], ['10.0.0.0/8/1', false], ['<b>10.0.0.0/8</b>', false], ['', false],
+  ])('subnet %j accepted: %s', (text, ok) => {
+    expect(isCidr(text)).toBe(ok)
   })
 
   it.each([

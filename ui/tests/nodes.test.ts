@@ -84,25 +84,28 @@ describe('sortNodes', () => {
 
 describe('readNodesAnswer', () => {
   const answer = (v: unknown) => JSON.stringify(v)
-  it.each<[string, string, string[] | null]>([
-    ['the failure marker', `${FETCH_NODES_ERROR}: 503`, null],
-    ['an empty answer', '', null],
-    ['success false', answer({ success: false }), null],
-    ['no items', answer({ success: true, data: {} }), null],
+  it.each<[string, string, string[]]>([
     ['filtered and ordered', answer({ success: true, data: { items: [node({ id: 'slow', last_response_time: 50000 }), node({ id: 'sick', is_active: false }), node({ id: 'fast' })] } }), ['fast', 'slow']],
     ['every node filtered out', answer({ success: true, data: { items: [node({ port: 0 })] } }), []],
   ])('%s', (_, text, ids) => {
-    const nodes = readNodesAnswer(text)
-    expect(nodes === null ? null : nodes.map(n => n.id)).toEqual(ids)
+    const read = readNodesAnswer(text)
+    expect('nodes' in read ? read.nodes.map(n => n.id) : read).toEqual(ids)
   })
 
   it.each([
-    ['not JSON', '<html>bad gateway</html>'],
-    ['JSON null', 'null'],
-    ['success without data', answer({ success: true })],
-    ['items that are no list', answer({ success: true, data: { items: { a: 1 } } })],
-  ])('throws for %s', (_, text) => {
-    expect(() => readNodesAnswer(text)).toThrow()
+    ['the failure marker', `${FETCH_NODES_ERROR}: HTTP request failed with status: 500 Internal Server Error`, 'HTTP request failed with status: 500 Internal Server Error'],
+    ['an empty answer', '', '服务的应答为空'],
+    ['a blank answer', ' \n', '服务的应答为空'],
+    ['success false', answer({ success: false }), '服务未成功应答'],
+    ['success false with the service\'s message', answer({ success: false, message: ' <b>busy</b> ' }), '服务未成功应答: <b>busy</b>'],
+    ['no items', answer({ success: true, data: {} }), '服务的应答中没有节点列表'],
+    ['success without data', answer({ success: true }), '服务的应答中没有节点列表'],
+    ['items that are no list', answer({ success: true, data: { items: { a: 1 } } }), '服务的应答中没有节点列表'],
+    ['not JSON', '<html>bad gateway</html>', '服务的应答不是JSON'],
+    ['JSON null', 'null', '服务的应答不是节点列表'],
+    ['a JSON number', '5', '服务的应答不是节点列表'],
+  ])('says why there is no list: %s', (_, text, failure) => {
+    expect(readNodesAnswer(text)).toEqual({ failure })
   })
 })
 

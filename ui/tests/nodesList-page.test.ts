@@ -2,6 +2,7 @@ import { flushPromises } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { FETCH_NODES_ERROR, type NodeRecord } from '~/logic/nodes'
 import NodesListPage from '~/pages/nodesList.vue'
+import { notify } from '~/composables/message'
 import { notices } from './notices'
 import { cleanupPage, mountPage } from './mountPage'
 
@@ -64,17 +65,49 @@ describe('node list window', () => {
   })
 
   it.each([
-    ['the failure marker', `${FETCH_NODES_ERROR}: HTTP request failed with status: 503 Service Unavailable`, []],
-    ['success false', JSON.stringify({ success: false }), []],
-    ['not JSON', '<html>502</html>', ['获取节点数据失败']],
-  ])('keeps the list on %s', async (_, second, shown) => {
+    ['the failure marker', `${FETCH_NODES_ERROR}: HTTP request failed with status: 500 Internal Server Error`,
+      '获取节点数据失败: HTTP request failed with status: 500 Internal Server Error'],
+    ['success false', JSON.stringify({ success: false }), '获取节点数据失败: 服务未成功应答'],
+    ['an empty answer', '', '获取节点数据失败: 服务的应答为空'],
+    ['not JSON', '<html>502</html>', '获取节点数据失败: 服务的应答不是JSON'],
+    ['a refused call', new Error('bridge gone'), '获取节点数据失败: bridge gone'],
+  ])('keeps the list and says why on %s', async (_, second, shown) => {
     vi.spyOn(console, 'error').mockImplementation(() => {})
-    vi.spyOn(console, 'log').mockImplementation(() => {})
     const { wrapper } = await mountWith([answer([node(1, 'one')]), second])
     await wrapper.findAll('button').find(b => b.text() === '刷新')!.trigger('click')
     await flushPromises()
     expect(rowNames()).toEqual(['one'])
-    expect(notices()).toEqual(shown)
+    expect(notices()).toEqual([shown])
+  })
+
+  it('shows 刷新 loading while it waits, and a first failure in the empty table', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    let answer!: (text: string) => void
+    const { wrapper } = await mountPage(NodesListPage, {
+      label: 'nodesList',
+      stubs: realTable,
+      answers: { fetch_nodes_list: () => new Promise<string>((r) => { answer = r }) },
+    })
+    const refresh = () => wrapper.find('.nodes-refresh')
+    expect(refresh().classes()).toContain('is-loading')
+    expect(wrapper.find('.el-table__empty-text').text()).toBe('加载中...')
+    answer(`${FETCH_NODES_ERROR}: HTTP request failed with status: 500 Internal Server Error`)
+    await flushPromises()
+    expect(refresh().classes()).not.toContain('is-loading')
+    expect(wrapper.find('.el-table__empty-text').text()).toBe('获取节点数据失败: HTTP request failed with status: 500 Internal Server Error')
+  })
+
+  it('a timed refresh that fails as before says nothing new; a click says it again', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const error = vi.spyOn(notify, 'error')
+    const { wrapper, ipc } = await mountWith([''])
+    expect(error.mock.calls).toEqual([['获取节点数据失败: 服务的应答为空']])
+    await vi.advanceTimersByTimeAsync(60000)
+    expect(ipc.argsOf('fetch_nodes_list')).toHaveLength(2)
+    expect(error).toHaveBeenCalledTimes(1)
+    await wrapper.find('.nodes-refresh').trigger('click')
+    await flushPromises()
+    expect(error).toHaveBeenCalledTimes(2)
   })
 
   it('refreshes every minute after the first answer, and not after the window closed', async () => {

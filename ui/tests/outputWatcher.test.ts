@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { metricArgs, readCoreLine } from '~/logic/outputWatcher'
+import { metricPlan, readCoreLine, type MetricPlan } from '~/logic/outputWatcher'
 import { trayIconPath, trayTooltip } from '~/logic/tray'
 
 describe('readCoreLine', () => {
@@ -21,18 +21,21 @@ describe('readCoreLine', () => {
   })
 })
 
-describe('metricArgs', () => {
-  it.each<[string, boolean, unknown, string[] | null]>([
-    ['lvgame', true, 1, ['interface', 'ipv4', 'set', 'interface', 'lvgame', 'metric=', '1']],
-    ['lvgame', true, 9999, ['interface', 'ipv4', 'set', 'interface', 'lvgame', 'metric=', '9999']],
-    ['lvgame', false, 1, null],
-    ['lvgame', true, 0, null],
-    ['lvgame', true, 10000, null],
-    ['lvgame', true, 1.5, null],
-    ['lvgame', true, '5', null],
+describe('metricPlan', () => {
+  const refused = (shown: string) => ({ refused: `未设置虚拟网卡跃点 (${shown}): 跃点应为1-9999之间的数字` })
+  it.each<[string, boolean, unknown, MetricPlan]>([
+    ['lvgame', true, 1, { args: ['interface', 'ipv4', 'set', 'interface', 'lvgame', 'metric=', '1'] }],
+    ['lvgame', true, 9999, { args: ['interface', 'ipv4', 'set', 'interface', 'lvgame', 'metric=', '9999'] }],
+    ['lvgame', false, 'abc', null],
     ['', true, 1, null],
+    ['lvgame', true, 0, refused('0')],
+    ['lvgame', true, 10000, refused('10000')],
+    ['lvgame', true, 1.5, refused('1.5')],
+    ['lvgame', true, '5', refused('"5"')],
+    ['lvgame', true, null, refused('null')],
+    ['lvgame', true, '<b>x</b>', refused('"<b>x</b>"')],
   ])('device %j, on %s, metric %j', (dev, on, metric, expected) => {
-    expect(metricArgs(dev, on, metric)).toEqual(expected)
+    expect(metricPlan(dev, on, metric)).toEqual(expected)
   })
 })
 

@@ -56,7 +56,7 @@ describe('listenStoreChanges', () => {
 
     const [write] = writes(ipc)
     expect(write).toMatchObject({ baseDir: 'resource', mode: 0o600, createNew: true })
-    expect(write.path).toMatch(/^lanvora\/\.config\.json\.[0-9a-f]{12}\.tmp$/)
+    expect(write.path).toMatch(/^lanvora\/\.[0-9a-f]{12}\.tmp$/)
     expect(JSON.parse(write.contents)).toMatchObject({ serverUrl: ['a:1', 'extra2:1'], hostname: '另一窗口' })
     expect(ipc.argsOf('fs:rename')).toEqual([{ oldPath: write.path, newPath: 'lanvora/config.json', oldPathBaseDir: 'resource', newPathBaseDir: 'resource' }])
   })

@@ -123,16 +123,17 @@ describe('interface metrics', () => {
     expect(notices()).toEqual(shown)
   })
 
-  it('does nothing with an emptied metric', async () => {
+  it.each(['', 'abc', '99999', '0', '-1', '1.5'])('refuses the metric %j with a message and runs nothing', async (typed) => {
     const { wrapper, ipc } = await mountWith(() => ok(INTERFACES))
     await button(wrapper, '查询网卡信息').trigger('click')
     await flushPromises()
     document.querySelector<HTMLElement>('#pane-netcard .el-table__body tr')!.click()
     await flushPromises()
-    await wrapper.find('input[placeholder="请输入跃点"]').setValue('')
+    await wrapper.find('input[placeholder="请输入跃点"]').setValue(typed)
     await button(wrapper, '保存').trigger('click')
     await flushPromises()
     expect(ipc.argsOf('shell:execute')).toHaveLength(1)
+    expect(notices()).toEqual(['跃点应为1-9999之间的数字'])
   })
 })
 

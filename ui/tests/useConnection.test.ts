@@ -93,6 +93,17 @@ describe('joining and leaving', () => {
     if (enabled) expect(s.ipc.argsOf('shell:execute')[0]).toMatchObject({ program: 'netsh', encoding: 'gb2312' })
   })
 
+  it('says why a metric it cannot use is not set, and runs nothing', async () => {
+    const warning = vi.spyOn(notify, 'warning')
+    const s = setup()
+    Object.assign(s.store.config, { enableNetCardMetric: true, netCardMetricValue: 0 })
+    await joined(s)
+    s.ipc.emit('command-output', 'tun device ready. dev: lvgame')
+    await flushPromises()
+    expect(s.ipc.argsOf('shell:execute')).toEqual([])
+    expect(warning).toHaveBeenCalledWith('未设置虚拟网卡跃点 (0): 跃点应为1-9999之间的数字')
+  })
+
   it('an empty line sets isStart but keeps startLoading', async () => {
     const s = setup()
     await s.conn.startConnection()
@@ -182,9 +193,14 @@ describe('a core that ends by itself', () => {
   }
 
   it.each([
-    ['its last error line', ['ERROR: bad peer url', 'retrying', 'Connection failed: refused', 'bye'], exit(4242, 1), '内核已退出: Connection failed: refused'],
-    ['its exit code without an error line', ['plain'], exit(4242, 3), '内核已退出: 退出码 3'],
-    ['the signal that killed it', [], exit(4242, null, 9), '内核已退出: 信号 9'],
+    ['its exit code and last error line', ['ERROR: bad peer url', 'retrying', 'Connection failed: refused', 'bye'], exit(4242, 1),
+      '内核已退出 (退出码 1)，最后的错误输出: Connection failed: refused'],
+    ['its exit code without an error line', ['plain'], exit(4242, 3), '内核已退出 (退出码 3)'],
+    // A kill after an old error line: the signal is the cause, the line only what came before.
+    ['the signal that killed it', ['connection failed to 1.2.3.4', 'peer added'], exit(4242, null, 9),
+      '内核已退出 (信号 9 SIGKILL)，最后的错误输出: connection failed to 1.2.3.4'],
+    ['a signal without a common name', [], exit(4242, null, 10), '内核已退出 (信号 10)'],
+    ['exit code 0', ['plain'], exit(4242, 0), '内核已退出 (退出码 0)'],
   ])('goes back to idle and says why: %s', async (_, lines, payload, message) => {
     const error = vi.spyOn(notify, 'error')
     const s = setup()
@@ -244,7 +260,7 @@ describe('a core that ends by itself', () => {
     expect(s.conn.server.pid.value).toBe(31)
     await ended(s, 'server-command-exit', exit(31, 1))
     expect(s.conn.server.pid.value).toBeNull()
-    expect(reasons).toEqual(['内核已退出: ERROR address in use'])
+    expect(reasons).toEqual(['内核已退出 (退出码 1)，最后的错误输出: ERROR address in use'])
   })
 })
 

@@ -5,6 +5,7 @@ import { useConfigFileDialog } from '~/composables/useConfigFileDialog'
 import { useCoreManager } from '~/composables/useCoreManager'
 import { useMainForm } from '~/composables/useMainForm'
 import { useMainStore } from '~/stores/main'
+import { notices } from './notices'
 import { cleanupPage, fakeBridge, freshPinia, type AnswerTable } from './mountPage'
 
 function inScope<T>(answers: AnswerTable, make: () => T) {
@@ -75,6 +76,35 @@ describe('core manager', () => {
     expect(stop).not.toHaveBeenCalled()
     expect(cores.update.value).toBe(false)
     expect(document.body.textContent).toContain(message)
+  })
+
+  it('a failed look-up of the releases says why, ends the loading, and a refresh that answers clears it', async () => {
+    const answers: (() => Promise<unknown>)[] = [
+      () => Promise.reject('error sending request for url (http://127.0.0.1:9/repos/lanvora/lanvora/releases)'),
+      () => Promise.resolve([[['v2.4.6', 'lanvora-linux-x86_64-v2.4.6.zip', 'https://h/a.zip', 'false']]]),
+    ]
+    const { made: cores } = inScope({ fetch_lanvora_list: () => answers.shift()!() }, () => useCoreManager({ stopConnection: async () => {} }))
+    const failed = '内核列表获取失败: error sending request for url (http://127.0.0.1:9/repos/lanvora/lanvora/releases)，请点击"刷新"重试'
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const looking = cores.fetchCoreReleases()
+    expect(cores.dialog.loading).toBe(true)
+    await looking
+    expect([cores.dialog.loading, cores.dialog.failure]).toEqual([false, 'error sending request for url (http://127.0.0.1:9/repos/lanvora/lanvora/releases)'])
+    expect(notices()).toEqual([failed])
+    await cores.installSelectedCore()
+    expect(notices().at(-1)).toBe(failed)
+
+    await cores.fetchCoreReleases()
+    expect([cores.dialog.loading, cores.dialog.failure]).toEqual([false, ''])
+    expect(cores.releaseOptions.value.map(o => o.label)).toEqual(['v2.4.6'])
+  })
+
+  it('the quiet look-up at start keeps its failure for the window without a notice', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { made: cores } = inScope({ fetch_lanvora_list: () => Promise.reject('HTTP 503 Service Unavailable') }, () => useCoreManager({ stopConnection: async () => {} }))
+    await cores.fetchCoreReleases({ quiet: true })
+    expect(cores.dialog.failure).toBe('HTTP 503 Service Unavailable')
+    expect(notices()).toEqual([])
   })
 
   it('a write error resets the bar and names the error', async () => {
