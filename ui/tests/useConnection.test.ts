@@ -353,8 +353,8 @@ describe("the core's network permission", () => {
 
   it.each([
     ['cannot create its device: the permission is missing, and how to give it', 'ERROR: failed to create tun device: Operation not permitted (os error 1)',
-      `内核已退出: ERROR: failed to create tun device: Operation not permitted (os error 1)。内核缺少网络权限，请执行: ${COMMAND}`],
-    ['ends for another reason: no such hint', 'ERROR: bad peer url', '内核已退出: ERROR: bad peer url'],
+      `内核已退出 (退出码 1)，最后的错误输出: ERROR: failed to create tun device: Operation not permitted (os error 1)。内核缺少网络权限，请执行: ${COMMAND}`],
+    ['ends for another reason: no such hint', 'ERROR: bad peer url', '内核已退出 (退出码 1)，最后的错误输出: ERROR: bad peer url'],
   ])('a core that %s', async (_, line, message) => {
     const error = vi.spyOn(notify, 'error').mockImplementation(() => {})
     const s = setup({ ensure_core_permission: missing('asked-before') })
