@@ -10,8 +10,9 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libbrotli-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  # libcap reads whether the installed core may create its virtual device.
-  libcap-dev
+  # libcap reads whether the installed core may create its virtual device; the system's setcap
+  # (libcap2-bin) gives it, and setpriv (util-linux) runs the tests' launcher without it.
+  libcap-dev libcap2-bin util-linux
   xvfb xauth libxcb1-dev dbus libdbus-1-dev libglib2.0-bin desktop-file-utils iproute2 iputils-ping xdg-utils
   python3 openssl 7zip libarchive-tools curl brotli zstd xz-utils
   # The interface speaks Chinese: without a CJK font its texts render as empty boxes, and
