@@ -2,7 +2,7 @@
 // desktop entry dropped from a file manager on any window, and word from the tray while the
 // window is hidden.
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import { describe, test } from 'node:test'
@@ -12,6 +12,7 @@ import { FIXTURES, makeProgramFolder, startLauncher, untilStartedUp, waitFor } f
 // with the word "refused" in its script's folder, ends as a core the kernel refuses its device.
 const CORE_SCRIPT = `if [ "$1" = "--version" ]; then echo "lanvora-core 2.4.5"; exit 0; fi
 if [ -e "$(dirname "$0")/refused" ]; then echo "ERROR: failed to create tun device: Operation not permitted (os error 1)"; exit 1; fi
+if [ -e "$(dirname "$0")/markup" ]; then echo 'ERROR: peer <b>x</b> & <a href="http://x.invalid/">y</a> refused'; fi
 echo "dhcp ip changed. old: None, new: Some(10.126.126.2/24)"
 echo "tun device ready. dev: lvgame"
 echo "new peer connection added. conn_info: x"
@@ -231,4 +232,57 @@ describe('word from the tray', () => {
       await app.launcher.grabScreen('desktop-tray-notification')
     })
   })
+
+  test('a desktop that reads notifications as markup shows the core\'s words as text', async (t) => {
+    const folder = makeProgramFolder()
+    const bus = await startSessionBus()
+    t.after(() => bus.stop())
+    const shownBodies = path.join(folder.root, 'notifications')
+    const host = await startHelper(process.env.LANVORA_NOTIFICATION_HOST, [shownBodies], bus.address)
+    t.after(() => host.kill())
+    fs.writeFileSync(path.join(folder.prog, 'lanvora/markup'), '')
+    await withLauncher(folder, { trayHost: false, extraEnv: { DBUS_SESSION_BUS_ADDRESS: bus.address } }, async (app) => {
+      await typeRoom(app.main)
+      await clickStart(app.main, '启动联机')
+      const pid = await waitFor(() => joins(app.core)[0], { what: 'the core to start' })
+      await waitFor(() => app.main.eval(`document.querySelector('.index-state')?.textContent.trim() === '联机成功'`), { what: '联机成功' })
+      assert.equal((await app.main.invoke('window:close', {})).ok, true)
+      await waitFor(async () => (await app.main.invoke('window:is_visible', {})).value === false, { what: 'the window in the tray' })
+      process.kill(pid, 'SIGKILL')
+      const body = await waitFor(() => fs.existsSync(shownBodies) && fs.readFileSync(shownBodies, 'utf8').split('\n')[0],
+        { what: 'the notification' })
+      assert.equal(body, '内核已退出 (信号 9 SIGKILL)，最后的错误输出: ERROR: peer &lt;b&gt;x&lt;/b&gt; &amp; ' +
+        '&lt;a href=&quot;http://x.invalid/&quot;&gt;y&lt;/a&gt; refused')
+    })
+  })
 })
+
+// A session bus of the test's own, as a desktop session has one.
+async function startSessionBus() {
+  const proc = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'inherit'] })
+  const address = await new Promise((resolve, reject) => {
+    let text = ''
+    proc.stdout.on('data', (d) => {
+      text += d
+      if (text.includes('\n')) resolve(text.split('\n')[0].trim())
+    })
+    proc.on('error', reject)
+    proc.on('exit', (code) => reject(new Error(`the session bus ended with ${code}`)))
+  })
+  return { address, stop: () => proc.kill() }
+}
+
+// Starts a stand-in of the desktop on the session bus at `address`, once it says "ready".
+async function startHelper(program, args, address) {
+  const proc = spawn(program, args, { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, stdio: ['ignore', 'pipe', 'inherit'] })
+  await new Promise((resolve, reject) => {
+    let text = ''
+    proc.stdout.on('data', (d) => {
+      text += d
+      if (text.includes('ready\n')) resolve()
+    })
+    proc.on('error', reject)
+    proc.on('exit', (code) => reject(new Error(`${path.basename(program)} ended with ${code}`)))
+  })
+  return proc
+}

@@ -19,6 +19,7 @@
 #include "framework/qt/bridge_script.h"
 #include "framework/qt/ipc_bridge.h"
 #include "framework/qt/scheme_handler.h"
+#include "framework/qt/tray_message.h"
 #include "framework/qt/web_window.h"
 #include "platform/exe_path.h"
 #include "platform/user_dirs.h"
@@ -217,6 +218,7 @@ std::optional<std::string> AppImpl::create_tray(TrayOptions options) {
   QImage image;
   if (!image.loadFromData(options.png.data(), static_cast<int>(options.png.size()), "PNG"))
     return std::string("the tray image could not be decoded");
+  note_tray_message_route();
   auto* icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), this);
   const std::string id = options.id;
   trays_[id] = Tray{icon, options.menu_on_left_click, "", options.on_event};

@@ -11,6 +11,7 @@
 #include "framework/qt/icon_source.h"
 #include "framework/qt/operations.h"
 #include "framework/qt/page_events.h"
+#include "framework/qt/tray_message.h"
 
 namespace lanvora::framework {
 namespace {
@@ -129,6 +130,7 @@ void register_tray_operations(AppImpl& app) {
     if (!id.empty() && app.trays().count(id)) return c.responder.reject("a tray icon with the id `" + id + "` already exists");
     if (id.empty()) id = "tray-" + std::to_string(app.next_resource_id());
     AppImpl::Tray tray;
+    note_tray_message_route();
     tray.icon = new QSystemTrayIcon(&app);
     tray.menu_on_left_click = arg_bool(c.args, "menuOnLeftClick").value_or(true);
     std::optional<std::string> err;
@@ -197,7 +199,7 @@ void register_tray_operations(AppImpl& app) {
     const QString title = QString::fromStdString(arg_string(c.args, "title").value_or(""));
     const QString message = QString::fromStdString(arg_string(c.args, "message").value_or(""));
     if (!QSystemTrayIcon::isSystemTrayAvailable() || !t.icon->isVisible()) return c.responder.resolve(false);
-    t.icon->showMessage(title, message, QSystemTrayIcon::Information);
+    t.icon->showMessage(title, tray_message_body(message), QSystemTrayIcon::Information);
     c.responder.resolve(true);
   });
   // Titles beside the icon, template icons and the icon's temporary folder are other desktops'.
