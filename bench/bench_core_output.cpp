@@ -26,8 +26,6 @@ namespace {
 using namespace lanvora;
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
 // Lines per second of reading the writer's output with read() and counting LFs.
 double plain_loop(const std::string& writer, long lines) {
   std::string error;

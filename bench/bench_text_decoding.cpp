@@ -90,12 +90,6 @@ bool iconv_decode(const char* name, const std::string& in, std::string& out) {
   return ok;
 }
 
-double seconds_of(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main() {
@@ -125,8 +119,12 @@ int main() {
     }
     std::vector<double> ours_s, theirs_s, ratios;
     for (int round = 0; round < kRounds; ++round) {
-      const double a = seconds_of([&] { ours = lanvora::util::decode_text(text, row.encoding); });
-      const double b = seconds_of([&] { iconv_decode(row.iconv_name, text, theirs); });
+      auto start = std::chrono::steady_clock::now();
+      ours = lanvora::util::decode_text(text, row.encoding);
+      const double a = seconds_since(start);
+      start = std::chrono::steady_clock::now();
+      iconv_decode(row.iconv_name, text, theirs);
+      const double b = seconds_since(start);
       ours_s.push_back(a);
       theirs_s.push_back(b);
       ratios.push_back(b / a);

@@ -83,9 +83,8 @@ bool run(const std::vector<std::string>& argv) {
 }
 
 double seconds_of(const std::function<bool()>& extract) {
-  auto start = std::chrono::steady_clock::now();
-  if (!extract()) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto start = std::chrono::steady_clock::now();
+  return extract() ? seconds_since(start) : -1;
 }
 
 void empty_folder(const fs::path& folder) {

@@ -306,4 +306,11 @@ bool force_stop_own_child(std::uint32_t pid) {
   return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
+std::string describe_end(std::string_view program, const ExitStatus& status) {
+  std::string text(program);
+  if (status.code) text += " exited with code " + std::to_string(*status.code);
+  else text += " was ended by signal " + std::to_string(status.signal);
+  return text;
+}
+
 }  // namespace lanvora::platform

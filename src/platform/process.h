@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lanvora::platform {
@@ -30,6 +31,10 @@ struct ExitStatus {
   int signal = 0;           // the signal that ended it, otherwise
   bool success() const { return code == 0; }
 };
+
+// How a child that did not succeed ended, for a message: "<program> exited with code N" or
+// "<program> was ended by signal S".
+std::string describe_end(std::string_view program, const ExitStatus& status);
 
 namespace detail {
 struct ChildState;

@@ -73,7 +73,7 @@ std::optional<std::string> download_lanvora_zip(framework::AppHandle app, std::s
   http::StreamHandler handler{
       [&](const http::ResponseHead& head) {
         // A refusal's body (an error page) is no release: nothing is written for it.
-        if (head.status < 200 || head.status > 299) {
+        if (!http::is_success_status(head.status)) {
           early_end = http::status_text(head.status);
           return false;
         }

@@ -65,6 +65,9 @@ std::variant<Response, Failure> get(const std::string& url, const std::vector<He
 // brackets...; a "%" stays as it is). Other URLs come back as they were.
 std::string normalize_url(std::string_view url);
 
+// Whether a status says the request succeeded (2xx).
+inline bool is_success_status(long code) { return code >= 200 && code <= 299; }
+
 // "404 Not Found"; "599 <unknown status code>" for a code without a registered reason phrase.
 std::string status_text(long code);
 

@@ -23,7 +23,7 @@ std::string fetch_nodes_list(std::uint64_t page, std::uint64_t limit) {
   std::string body;
   http::StreamHandler handler{
       [&](const http::ResponseHead& head) {
-        if (head.status < 200 || head.status > 299) {
+        if (!http::is_success_status(head.status)) {
           // The body of a failed answer is not read.
           status_failure = http::status_text(head.status);
           return false;

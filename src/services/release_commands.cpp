@@ -30,7 +30,7 @@ std::variant<std::vector<Release>, std::string> fetch_core_releases() {
   if (auto* error = std::get_if<ReleaseParseError>(&parsed)) {
     // An answer that is no list is usually the API's refusal (rate limit, outage): its status says more.
     const long status = response.head.status;
-    if (status < 200 || status > 299) return "HTTP " + http::status_text(status);
+    if (!http::is_success_status(status)) return "HTTP " + http::status_text(status);
     return "error decoding response body: " + error->description;
   }
   return std::get<std::vector<Release>>(std::move(parsed));

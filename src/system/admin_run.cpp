@@ -1,5 +1,6 @@
 #include "system/admin_run.h"
 
+#include "platform/process.h"
 #include "platform/process_async.h"
 #include "platform/process_capture.h"
 #include "util/ascii.h"
@@ -48,10 +49,7 @@ void run_as_administrator(std::string_view program_dirs, std::vector<std::string
     // pkexec says why it refused (authorisation dismissed or denied, no agent) on standard error.
     std::string reason(util::trim(captured->err, " \t\r\n"));
     if (reason.empty()) reason = util::trim(captured->out, " \t\r\n");
-    if (reason.empty()) {
-      reason = captured->status.code ? "pkexec exited with code " + std::to_string(*captured->status.code)
-                                     : "pkexec was ended by signal " + std::to_string(captured->status.signal);
-    }
+    if (reason.empty()) reason = platform::describe_end("pkexec", captured->status);
     done(reason);
   });
 }

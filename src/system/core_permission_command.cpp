@@ -5,15 +5,22 @@
 
 namespace lanvora::system {
 
+namespace {
+
+nlohmann::json outcome_json(const CorePermissionOutcome& o) {
+  return {{"state", o.state}, {"reason", o.reason}, {"detail", o.detail}, {"command", o.manual_command}};
+}
+
+}  // namespace
+
 void ensure_core_permission(std::function<void(nlohmann::json)> done) {
   auto core = core_control::exe_dir_path(platform::kCoreProgramSuffix);
   if (!core) {
-    done({{"state", "absent"}, {"reason", ""}, {"detail", ""}, {"command", ""}});
+    done(outcome_json({"absent", "", "", ""}));
     return;
   }
-  ensure_core_net_admin(system_core_permission_tools(), *core, [done](CorePermissionOutcome o) {
-    done({{"state", o.state}, {"reason", o.reason}, {"detail", o.detail}, {"command", o.manual_command}});
-  });
+  ensure_core_net_admin(system_core_permission_tools(), *core,
+                        [done](CorePermissionOutcome o) { done(outcome_json(o)); });
 }
 
 }  // namespace lanvora::system

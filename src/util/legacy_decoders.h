@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "util/encoding_indexes.h"
+#include "util/utf8.h"
 
 namespace lanvora::util {
 
@@ -24,26 +25,7 @@ class Utf8Writer {
 
   void byte(unsigned char b) { *out_++ = static_cast<char>(b); }
 
-  void code_point(char32_t cp) {
-    if (cp < 0x80) {
-      *out_++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out_[0] = static_cast<char>(0xC0 | (cp >> 6));
-      out_[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      out_ += 2;
-    } else if (cp < 0x10000) {
-      out_[0] = static_cast<char>(0xE0 | (cp >> 12));
-      out_[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out_[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      out_ += 3;
-    } else {
-      out_[0] = static_cast<char>(0xF0 | (cp >> 18));
-      out_[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out_[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out_[3] = static_cast<char>(0x80 | (cp & 0x3F));
-      out_ += 4;
-    }
-  }
+  void code_point(char32_t cp) { out_ = write_utf8(out_, cp); }
 
   // An index's answer: its code point, or an error where it has none.
   void code_point_or_error(char32_t cp) {
@@ -53,12 +35,7 @@ class Utf8Writer {
       error();
   }
 
-  void error() {
-    out_[0] = '\xEF';
-    out_[1] = '\xBF';
-    out_[2] = '\xBD';
-    out_ += 3;
-  }
+  void error() { code_point(kReplacementCharacter); }
 
   // Copies the run of ASCII bytes at `in`, eight at a time where it can, and moves past it.
   void ascii_run(const unsigned char*& in, const unsigned char* end) {

@@ -309,7 +309,11 @@ std::string decode_text(std::string_view bytes, TextEncoding encoding) {
     case E::Utf8: return from_utf8_lossy(bytes);
     case E::Utf16Le: return decode_utf16(bytes, false);
     case E::Utf16Be: return decode_utf16(bytes, true);
-    case E::Replacement: return bytes.empty() ? std::string() : std::string("\xEF\xBF\xBD");
+    case E::Replacement: {
+      std::string out;
+      if (!bytes.empty()) append_utf8(out, kReplacementCharacter);
+      return out;
+    }
     default: return decode_legacy(bytes, encoding);
   }
 }

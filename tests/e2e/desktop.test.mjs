@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import { describe, test } from 'node:test'
-import { FIXTURES, makeProgramFolder, startLauncher, untilStartedUp, waitFor } from './harness.mjs'
+import { installFake, makeProgramFolder, startLauncher, untilStartedUp, waitFor } from './harness.mjs'
 
 // Answers its version; otherwise prints what a joining core prints and runs until stopped, or,
 // with the word "refused" in its script's folder, ends as a core the kernel refuses its device.
@@ -29,9 +29,7 @@ function program(file, body) {
 // core still running afterwards.
 async function withLauncher(folder, options, body) {
   const core = path.join(folder.prog, 'lanvora/lanvora-core')
-  fs.copyFileSync(path.join(FIXTURES, 'fake-core'), core)
-  fs.chmodSync(core, 0o755)
-  fs.writeFileSync(`${core}.script`, CORE_SCRIPT)
+  installFake(core, 'fake-core', CORE_SCRIPT)
   const launcher = await startLauncher(folder, { ...options, extraEnv: { ...CLOSED_SERVICES, ...options.extraEnv } })
   let main
   try {

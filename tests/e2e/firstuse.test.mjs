@@ -6,7 +6,7 @@ import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { waitFor, clickText as click } from './harness.mjs'
+import { untilText, waitFor, clickText as click } from './harness.mjs'
 import { noticesGone, pictures } from './pictures.mjs'
 import { type } from './input.mjs'
 import { launcherSuite } from './suite.mjs'
@@ -35,7 +35,6 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 const release = (tag, name, url) => ({ tag_name: tag, name: tag, prerelease: false, id: 1, assets: [{ name, browser_download_url: url }] })
 
 
-const untilText = (page, part) => waitFor(async () => (await page.eval('document.body.innerText')).includes(part), { what: js(part) })
 
 async function startMenu(page, item) {
   await click(page, '.index-start .el-dropdown__caret-button')

@@ -8,7 +8,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { promisify } from 'node:util'
 import { after, before, describe, test } from 'node:test'
-import { installFake, untilStartedUp, waitFor } from './harness.mjs'
+import { installFake, untilStartedUp, untilText, waitFor } from './harness.mjs'
 import { boxOf, clickAt, clickOn, hoverOn, moveTo, pressKey, typeKeys } from './input.mjs'
 import { noticesGone, pictures } from './pictures.mjs'
 import { launcherSuite } from './suite.mjs'
@@ -17,8 +17,6 @@ const js = JSON.stringify
 const STORE = `document.getElementById('__lanvora').__vue_app__.config.globalProperties.$pinia._s.get('main')`
 const games = (n) => Array.from({ length: n }, (_, i) => ({ id: `g${i}`, name: `游戏 ${i + 1}`, exePath: `/nonexistent/game-${i + 1}`, showImg: '/default.png' }))
 
-const untilText = (page, part) =>
-  waitFor(async () => (await page.eval('document.body.innerText')).includes(part), { what: js(part) })
 describe('game cards and the add dialog', () => {
   let dir
   before(() => { dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lanvora-games-')) })

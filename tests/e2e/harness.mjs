@@ -12,10 +12,10 @@ export const SCREENSHOTS = process.env.LANVORA_SCREENSHOTS || os.tmpdir()
 export const FIXTURES = process.env.LANVORA_FIXTURES || path.resolve(import.meta.dirname, '../fixtures')
 // The stand-in for a desktop panel's tray host (Xvfb has none); by default the one built beside
 // the launcher, when there is one.
-const builtTrayHost = BIN && path.resolve(path.dirname(BIN), '../tests/e2e/tray-host-stand-in')
+const builtHelper = (name) => BIN && path.resolve(path.dirname(BIN), `../tests/e2e/${name}`)
+const builtTrayHost = builtHelper('tray-host-stand-in')
 export const TRAY_HOST = process.env.LANVORA_TRAY_HOST || (builtTrayHost && fs.existsSync(builtTrayHost) ? builtTrayHost : undefined)
 // The stand-ins for a file manager's drop and for a grab of the screen, built beside it.
-const builtHelper = (name) => BIN && path.resolve(path.dirname(BIN), `../tests/e2e/${name}`)
 export const XDND_DROP = process.env.LANVORA_XDND_DROP || builtHelper('xdnd-drop-stand-in')
 export const SCREEN_GRAB = process.env.LANVORA_SCREEN_GRAB || builtHelper('screen-grab-stand-in')
 
@@ -44,6 +44,15 @@ export function installFake(file, fixture, script) {
   fs.chmodSync(file, 0o755)
   if (script !== undefined) fs.writeFileSync(`${file}.script`, script)
 }
+
+/** The text the page shows. */
+export const pageText = (page) => page.eval('document.body.innerText')
+
+/** Waits until the page's text holds `part`, and answers the text. */
+export const untilText = (page, part, what = JSON.stringify(part)) => waitFor(async () => {
+  const t = await pageText(page)
+  return t.includes(part) ? t : null
+}, { what })
 
 /** Waits for the main page's start-up to end: it opens the hidden storage listener last. */
 export function untilStartedUp(main) {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { installFake, waitFor, clickText as click } from './harness.mjs'
+import { installFake, pageText as text, untilText, waitFor, clickText as click } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 const CORE_SCRIPT = `if [ "$1" = "--version" ]; then echo "lanvora-core 2.2.4"; exit 0; fi
@@ -44,8 +44,6 @@ const PROXY = [
 ]
 
 const js = JSON.stringify
-const text = page => page.eval('document.body.innerText')
-const untilText = (page, part, what = js(part)) => waitFor(async () => ((await text(page)).includes(part) ? true : null), { what })
 
 
 describe('member window', () => {

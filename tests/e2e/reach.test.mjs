@@ -7,7 +7,7 @@ import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { installFake, waitFor } from './harness.mjs'
+import { installFake, untilText, waitFor } from './harness.mjs'
 import { boxOf, clickAt, clickOn, hoverOn, moveTo, overlaps, pressKey, tooltipBox, typeKeys, untilTooltip } from './input.mjs'
 import { pictures, settled } from './pictures.mjs'
 import { launcherSuite } from './suite.mjs'
@@ -34,8 +34,6 @@ function startBrokenNodesService() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)))
 }
 
-const untilText = (page, part) =>
-  waitFor(async () => (await page.eval('document.body.innerText')).includes(part), { what: js(part) })
 /** The lines the text of the first element `selector` with exactly `text` is laid out on. */
 const linesOf = (page, selector, text) => page.eval(`(() => {
   const el = [...document.querySelectorAll(${js(selector)})].find(e => e.textContent.trim() === ${js(text)})

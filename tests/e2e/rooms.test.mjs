@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { installFake, waitFor, clickText as click } from './harness.mjs'
+import { installFake, pageText as text, untilText, waitFor, clickText as click } from './harness.mjs'
 import { launcherSuite } from './suite.mjs'
 
 // The core prints its version, or a few lines of a run and then waits to be stopped.
@@ -41,13 +41,7 @@ function type(page, selector, value) {
 }
 
 const inputValue = (page, selector) => page.eval(`document.querySelector(${js(selector)})?.value`)
-const text = page => page.eval('document.body.innerText')
 
-/** Waits until the page's text holds `part`, and answers the text. */
-const untilText = (page, part, what = js(part)) => waitFor(async () => {
-  const t = await text(page)
-  return t.includes(part) ? t : null
-}, { what })
 
 /** The element of `selector` ends above the window's bottom edge. */
 const endsInside = (page, selector) => page.eval(`(r => r.height > 0 && r.bottom <= innerHeight)(document.querySelector(${js(selector)}).getBoundingClientRect())`)

@@ -6,14 +6,12 @@ import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
 import { after, describe, test } from 'node:test'
-import { untilStartedUp, waitFor, clickText } from './harness.mjs'
+import { untilStartedUp, untilText, waitFor, clickText } from './harness.mjs'
 import { clickOn } from './input.mjs'
 import { noticesGone, pictures } from './pictures.mjs'
 import { launcherSuite } from './suite.mjs'
 
 const js = JSON.stringify
-const text = (page) => page.eval('document.body.innerText')
-const untilText = (page, part) => waitFor(async () => (await text(page)).includes(part), { what: js(part) })
 const hasClass = (page, selector, name) => page.eval(`!!document.querySelector(${js(selector)})?.classList.contains(${js(name)})`)
 
 const release = (tag) => ({

@@ -58,8 +58,10 @@ export function useCoreRun(kind: CoreKind) {
     const kept = run.mask(line)
     log.push(kept)
     // The first line is the echo of the arguments, whatever it holds.
-    if (log.size > 1 && isErrorLine(kept)) run.lastError = kept
-    if (log.size > 1 && isDeviceRefusal(kept)) run.deviceRefused = true
+    if (log.size > 1) {
+      if (isErrorLine(kept)) run.lastError = kept
+      if (!run.deviceRefused && isDeviceRefusal(kept)) run.deviceRefused = true
+    }
   }
 
   function dropRunListeners() {

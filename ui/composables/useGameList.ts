@@ -4,6 +4,7 @@ import { storeToRefs } from 'pinia'
 import { computed, nextTick, onMounted, onScopeDispose, ref } from 'vue'
 import { resolveDroppedFiles, unfoundProgramMessage } from '~/logic/desktopEntry'
 import {
+  COVER_EXTENSIONS,
   DEFAULT_COVER,
   dropEntries,
   emptyGameForm,
@@ -75,7 +76,7 @@ export function useGameList() {
   }
 
   async function pickCover() {
-    const [, picked] = await awaitTo(dialog.open({ filters: [{ name: '图片', extensions: ['png', 'jpg', 'jpeg'] }] }))
+    const [, picked] = await awaitTo(dialog.open({ filters: [{ name: '图片', extensions: COVER_EXTENSIONS }] }))
     if (typeof picked !== 'string') {
       notify.error('获取文件路径失败')
       return

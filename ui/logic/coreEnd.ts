@@ -2,12 +2,10 @@
 // code, or the signal that killed it), so an old error line is never taken for the cause, and adds
 // the run's last error line when it wrote one.
 
+import type { CoreExit } from '~/platform/coreControl'
+
 /** How a run ended, as the native side reports it; `error` only for a start that failed. */
-export interface CoreEndStatus {
-  code: number | null
-  signal: number | null
-  error?: string
-}
+export type CoreEndStatus = Omit<CoreExit, 'pid'>
 
 // The names users meet in forums and guides; others are shown by number alone.
 const SIGNAL_NAMES: Record<number, string> = {
@@ -15,7 +13,7 @@ const SIGNAL_NAMES: Record<number, string> = {
 }
 
 /** "退出码 3", "信号 9 SIGKILL", or null when the run has neither (it never started). */
-export function endStatusText(end: CoreEndStatus): string | null {
+function endStatusText(end: CoreEndStatus): string | null {
   if (typeof end.code === 'number') return `退出码 ${end.code}`
   if (typeof end.signal === 'number') {
     const name = SIGNAL_NAMES[end.signal]

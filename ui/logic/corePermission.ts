@@ -10,15 +10,15 @@ const WHY_MISSING: Record<string, string> = {
   'no-setcap': '系统中没有 setcap，无法设置权限',
   refused: '管理员授权被拒绝或取消',
   ineffective: '已设置但未生效（内核所在的文件系统不支持文件权限）',
-  'asked-before': '管理员授权未完成',
 }
 
-export const PERMISSION_BOX_TITLE = '内核缺少网络权限'
+const PERMISSION_BOX_TITLE = '内核缺少网络权限'
 
 /** What the window says for an answer of `ensure_core_permission`; nothing when nothing needs saying. */
 export function corePermissionNotice(answer: CorePermission): PermissionNotice | null {
   if (answer.state === 'granted') return { kind: 'notice', text: '已为内核授予网络权限' }
   if (answer.state !== 'missing') return null
+  // An earlier question this run left unanswered, and any other reason, say the same.
   const why = WHY_MISSING[answer.reason] ?? '管理员授权未完成'
   return {
     kind: 'box',

@@ -116,7 +116,9 @@ export async function resolveDroppedFiles(
       continue
     }
     const program = desktopEntryProgram(await readText(path))
-    const target = program.startsWith('/') ? program : program && !program.includes('/') ? await findProgram(program) : null
+    let target: string | null = null
+    if (program.startsWith('/')) target = program
+    else if (program && !program.includes('/')) target = await findProgram(program)
     if (target) out.resolved.push({ TargetPath: target, LinkFile: path })
     else out.unfound.push([path, program])
   }

@@ -19,13 +19,16 @@ const BY_CODE: Record<number, string> = {
 const ENDED_WITH_CODE = /exited with code (\d+)/
 const ENDED_BY_SIGNAL = /ended by signal (\d+)/
 
-/** The reason of a failed open, in Chinese; short and on one line. */
-export function openFailureReason(end: OpenerEnd): string {
-  if (typeof end.code === 'number') return BY_CODE[end.code] ?? `打开程序退出码 ${end.code}`
+// A folder that is not there is said as a folder.
+const BY_CODE_FOR_FOLDER: Record<number, string> = { ...BY_CODE, 2: '目录不存在' }
+
+/** The reason of a failed open, in Chinese; short and on one line. `byCode` words the exit codes. */
+export function openFailureReason(end: OpenerEnd, byCode = BY_CODE): string {
+  if (typeof end.code === 'number') return byCode[end.code] ?? `打开程序退出码 ${end.code}`
   if (typeof end.signal === 'number') return `打开程序被信号 ${end.signal} 结束`
   const text = String(end.error ?? '')
   const code = ENDED_WITH_CODE.exec(text)
-  if (code) return openFailureReason({ code: Number(code[1]) })
+  if (code) return openFailureReason({ code: Number(code[1]) }, byCode)
   const signal = ENDED_BY_SIGNAL.exec(text)
   if (signal) return openFailureReason({ signal: Number(signal[1]) })
   if (/os error 2\b/.test(text)) return '系统中没有打开程序 xdg-open'
@@ -35,7 +38,7 @@ export function openFailureReason(end: OpenerEnd): string {
 
 /** The line for a folder that could not be shown. */
 export const folderOpenFailure = (dir: string, end: OpenerEnd) =>
-  `无法打开目录 ${dir}: ${openFailureReason(end).replace('文件或目录不存在', '目录不存在')}`
+  `无法打开目录 ${dir}: ${openFailureReason(end, BY_CODE_FOR_FOLDER)}`
 
 /** The line for an address that could not be opened. */
 export const addressOpenFailure = (address: string, end: OpenerEnd) => `无法打开 ${address}: ${openFailureReason(end)}`

@@ -211,8 +211,7 @@ void open(PluginCall& call) {
                                                                           const std::string& failure) {
     if (!captured) return responder.reject("xdg-open: " + failure);
     if (captured->status.success()) return responder.resolve(nullptr);
-    responder.reject(captured->status.code ? "xdg-open exited with code " + std::to_string(*captured->status.code)
-                                           : "xdg-open was ended by signal " + std::to_string(captured->status.signal));
+    responder.reject(platform::describe_end("xdg-open", captured->status));
   });
 }
 
